@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. The window tests get
+# a display of their own: a private Xvfb that ends with this script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build
+
+xvfb_pid=""
+cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+display=""
+for n in $(seq 91 120); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/tmp/quendal-xvfb.log 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  if xdpyinfo -display "$display" >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat /tmp/quendal-xvfb.log >&2; exit 1; }
+export DISPLAY="$display"
+
+ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -1,0 +1,42 @@
+#pragma once
+// One address as it lives in the address file: an ordered map from text keys
+// to values. The JSON object itself is the record, so members that the program
+// does not know survive every load and rewrite unchanged and in their order.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+using AddressRecord = nlohmann::ordered_json;  // always a JSON object
+using AddressList = std::vector<AddressRecord>;
+using RecordId = std::int64_t;
+
+namespace record_key {
+inline constexpr std::string_view record_id = "record_id";
+inline constexpr std::string_view aktiv = "aktiv";
+inline constexpr std::string_view firma = "firma";
+inline constexpr std::string_view name = "name";
+inline constexpr std::string_view strasse = "strasse";
+inline constexpr std::string_view plzort = "plzort";
+inline constexpr std::string_view email = "email";
+inline constexpr std::string_view anzahl = "anzahl";
+}  // namespace record_key
+
+// The seven text keys, in the order of the table's columns and of the file.
+inline constexpr std::array<std::string_view, 7> text_keys = {
+    record_key::aktiv,  record_key::firma, record_key::name,  record_key::strasse,
+    record_key::plzort, record_key::email, record_key::anzahl};
+
+// The text under `key`; "" when the record lacks it. The store guarantees that
+// the seven text keys hold strings, so this never sees another type there.
+const std::string& text_of(const AddressRecord& record, std::string_view key);
+
+// The record's id. The store guarantees every loaded record has one.
+RecordId id_of(const AddressRecord& record);
+
+// "x" and nothing else marks an active address.
+bool is_active(const AddressRecord& record);

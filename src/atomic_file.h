@@ -1,0 +1,55 @@
+#pragma once
+// Whole-file reads and replace-by-rename writes. A file written here is either
+// the complete new content or the old file untouched, whatever happens during
+// the write (a full disk, a crash, a kill).
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A failed file operation, with the path and the operating system's reason.
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string action, std::string path, int error_number);
+    const std::string& path() const { return path_; }
+    int error_number() const { return error_number_; }
+
+private:
+    std::string path_;
+    int error_number_;
+};
+
+// The whole content, or nullopt when the file or a directory on its path does
+// not exist. Any other failure (a directory in the file's place, no
+// permission, a read error) throws FileError.
+std::optional<std::string> read_file_if_exists(const std::string& path);
+
+// Writes into a temporary file beside `path`; commit() flushes it to disk and
+// renames it over `path`. Destroyed without commit(), it removes the temporary
+// file and leaves `path` as it was. A symbolic link at `path` is followed, so
+// the link stays and its target gets the new content.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view data);
+    void commit();
+
+private:
+    std::string path_;
+    std::string target_;
+    std::string temp_path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Replaces the whole file with `content` through an AtomicFileWriter.
+void write_file_atomically(const std::string& path, std::string_view content);
+
+// The usual path join: "" + name gives name, "dir/" + name gives "dir/name",
+// "dir" + name gives "dir/name".
+std::string join_path(const std::string& directory, const std::string& name);

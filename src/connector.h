@@ -1,0 +1,73 @@
+#pragma once
+// The record store: the address file and every operation on it. Nothing is
+// kept between operations; every operation reads the file afresh and every
+// change rewrites the whole file.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "address_record.h"
+
+class Config;
+
+// An address file that cannot be used: its message names the file and the
+// problem. Such a file is never written over.
+class AddressFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Connector {
+public:
+    explicit Connector(Config& config) : config(config) {}
+    virtual ~Connector() = default;
+
+    virtual AddressList get_all() = 0;
+    virtual std::optional<AddressRecord> get_by_id(RecordId record_id) = 0;
+    virtual void delete_by_id(RecordId record_id) = 0;
+    virtual void update_record(const AddressRecord& new_record) = 0;
+    virtual RecordId create_new(AddressRecord& record) = 0;
+    virtual AddressList get_all_sorted_by(const std::string& field, bool reverse = false) = 0;
+
+protected:
+    Config& config;
+};
+
+inline constexpr const char* address_file_name = "quendal-adress-etiketten-verwaltung-v7.json";
+
+class JSONConnector : public Connector {
+public:
+    // Reads the data directory from the settings now; later changes of the
+    // setting do not reach this store.
+    explicit JSONConnector(Config& config);
+
+    AddressList get_all() override;
+    std::optional<AddressRecord> get_by_id(RecordId record_id) override;
+    void delete_by_id(RecordId record_id) override;
+    void update_record(const AddressRecord& new_record) override;
+    RecordId create_new(AddressRecord& record) override;
+    AddressList get_all_sorted_by(const std::string& field, bool reverse = false) override;
+
+    const std::string& json_file() const { return json_file_; }
+
+private:
+    void _write_to_file(const AddressList& data);
+
+    std::string json_path_;
+    std::string json_file_;
+};
+
+// Stable sort by the text under `field`, in code point order (the unsigned
+// byte order of UTF-8); `reverse` gives descending order with ties still in
+// their original order.
+void sort_records_by(AddressList& records, std::string_view field, bool reverse);
+
+// Parses the address file's text; `source` names it in errors. Fills missing
+// text keys with "" and checks the invariants (objects, integer unique ids,
+// text in the text keys).
+AddressList parse_address_file(const std::string& text, const std::string& source);
+
+// The address file's layout: 4-space indentation, no newline after the final
+// "]", "[]" for no records.
+std::string format_address_file(const AddressList& records);

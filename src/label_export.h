@@ -1,0 +1,45 @@
+#pragma once
+// The label file: for every active address, "Anzahl" times a sender row (the
+// four sender lines of the settings) followed by a recipient row.
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "address_record.h"
+#include "csv.h"
+
+class Config;
+
+inline constexpr const char* label_file_name = "quendal-adress-etiketten.csv";
+
+// An active address whose count is no whole number. Nothing has been written.
+class InvalidCountError : public std::runtime_error {
+public:
+    InvalidCountError(const AddressRecord& record);
+    const AddressRecord& record() const { return record_; }
+
+private:
+    AddressRecord record_;
+};
+
+// The four sender lines, settings "0" to "3" of section "absender", each ""
+// when missing. An export reads them once, after re-reading the settings
+// file, so every label of one export carries the same sender.
+struct SenderLines {
+    std::array<std::string, 4> lines;
+};
+SenderLines read_sender_lines(Config& config);
+
+// Writes one sender row; the address is not used, the row is the same for all.
+void write_sender_address_to_csv(const AddressRecord& address, CsvWriter& csv_writer,
+                                 const SenderLines& sender);
+
+// Writes the recipient row: company (only when not ""), name, street, town.
+void write_receiver_address_to_csv(const AddressRecord& address, CsvWriter& csv_writer);
+
+// Checks every active address's count first (InvalidCountError, nothing
+// written), reads the sender lines, then writes the label file as a whole through a temporary file, so
+// it is either the complete new export or unchanged. File errors throw
+// FileError.
+void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file);

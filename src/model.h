@@ -1,0 +1,25 @@
+#pragma once
+// The facade through which the main window uses a store.
+
+#include <optional>
+#include <string>
+
+#include "connector.h"
+
+class Model {
+public:
+    explicit Model(Connector& connector) : connector(connector) {}
+
+    AddressList get_all() { return connector.get_all(); }
+    AddressList get_all_sorted_by(const std::string& field, bool reverse = false) {
+        return connector.get_all_sorted_by(field, reverse);
+    }
+    std::optional<AddressRecord> get_by_id(RecordId record_id) { return connector.get_by_id(record_id); }
+    void delete_by_id(RecordId record_id) { connector.delete_by_id(record_id); }
+    void update_record(const AddressRecord& new_record) { connector.update_record(new_record); }
+    // The new id is not handed on.
+    void create_new(AddressRecord& record) { connector.create_new(record); }
+
+private:
+    Connector& connector;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Small file helpers for tests: a private temporary directory and whole-file
+// reads and writes.
+
+#include <string>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void write_text_file(const std::string& path, const std::string& content);
+std::string read_text_file(const std::string& path);
+bool path_exists(const std::string& path);
