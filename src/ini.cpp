@@ -1,0 +1,398 @@
+#include "ini.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr int max_interpolation_depth = 10;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when the bytes
+// there are no valid UTF-8 (overlong forms and surrogates included).
+std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& out) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(pos);
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    std::size_t len;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, min = 0x80, out = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, min = 0x800, out = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, min = 0x10000, out = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (pos + len > s.size()) return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        const unsigned char b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) return 0;
+        out = (out << 6) | (b & 0x3F);
+    }
+    if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
+    return len;
+}
+
+void encode_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Offset of the first byte that is not valid UTF-8, or npos.
+std::size_t find_invalid_utf8(std::string_view s) {
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        char32_t c;
+        const std::size_t len = decode_utf8(s, pos, c);
+        if (len == 0) return pos;
+        pos += len;
+    }
+    return std::string_view::npos;
+}
+
+// The program's own locale for towlower, independent of the user's LC_CTYPE.
+locale_t utf8_locale() {
+    static const locale_t locale = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
+        return l;
+    }();
+    return locale;
+}
+
+char32_t to_lower(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    const locale_t locale = utf8_locale();
+    if (!locale) return c;
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+}
+
+std::string line_error(std::string_view source, std::size_t line_number, const std::string& problem) {
+    return std::string(source) + ", line " + std::to_string(line_number) + ": " + problem;
+}
+
+// A key's value as it is being read: its lines, joined once the value ends.
+struct PendingValue {
+    std::string* target = nullptr;
+    std::size_t indent = 0;
+    std::vector<std::string> lines;
+
+    void finish() {
+        if (!target) return;
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += lines[i];
+        }
+        // Blank lines at the end belong to no value.
+        while (!joined.empty() && (joined.back() == '\n' || is_blank(joined.back()))) joined.pop_back();
+        *target = std::move(joined);
+        target = nullptr;
+        lines.clear();
+    }
+};
+
+std::string& set_key(IniSection& section, std::string key, std::string value) {
+    for (auto& [name, existing] : section.keys) {
+        if (name == key) {
+            existing = std::move(value);
+            return existing;
+        }
+    }
+    section.keys.emplace_back(std::move(key), std::move(value));
+    return section.keys.back().second;
+}
+
+// Value lines continue on the next line, indented with a tab. A lone CR would
+// end the line on reading, so it counts as a line break too.
+void append_value(std::string& out, std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+            out += "\n\t";
+        } else {
+            out += c;
+        }
+    }
+}
+
+}  // namespace
+
+const std::string* IniSection::find(std::string_view key) const {
+    for (const auto& [name, value] : keys) {
+        if (name == key) return &value;
+    }
+    return nullptr;
+}
+
+std::string lower_key(std::string_view key) {
+    std::string out;
+    out.reserve(key.size());
+    std::size_t pos = 0;
+    while (pos < key.size()) {
+        char32_t c;
+        const std::size_t len = decode_utf8(key, pos, c);
+        if (len == 0) {
+            // Not UTF-8: leave the byte as it is.
+            out += key[pos++];
+            continue;
+        }
+        encode_utf8(to_lower(c), out);
+        pos += len;
+    }
+    return out;
+}
+
+std::string escape_percent(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        out += c;
+        if (c == '%') out += '%';
+    }
+    return out;
+}
+
+IniSection* IniDocument::find_section(std::string_view section) {
+    for (auto& s : sections_) {
+        if (s.name == section) return &s;
+    }
+    return nullptr;
+}
+
+const IniSection* IniDocument::find_section(std::string_view section) const {
+    for (const auto& s : sections_) {
+        if (s.name == section) return &s;
+    }
+    return nullptr;
+}
+
+bool IniDocument::has_section(std::string_view section) const { return find_section(section) != nullptr; }
+
+bool IniDocument::add_section(std::string_view section) {
+    // DEFAULT is always there, but is never one of the listed sections.
+    if (section == default_section) return false;
+    if (section.empty() || section.find_first_of("\r\n") != std::string_view::npos ||
+        find_invalid_utf8(section) != std::string_view::npos) {
+        throw std::invalid_argument("Invalid section name: " + quoted(section));
+    }
+    if (has_section(section)) return false;
+    sections_.push_back(IniSection{std::string(section), {}});
+    return true;
+}
+
+void IniDocument::set_raw(std::string_view section, std::string_view key, std::string raw_value) {
+    std::string name = lower_key(key);
+    // A key that would not read back as itself.
+    if (name.empty() || trim(name) != name || name.find_first_of("=:\r\n") != std::string::npos ||
+        name.front() == '#' || name.front() == ';') {
+        throw std::invalid_argument("Invalid key name: " + quoted(key));
+    }
+    // The file is read back as UTF-8; anything else would make it unreadable.
+    if (find_invalid_utf8(raw_value) != std::string_view::npos) {
+        throw std::invalid_argument("Value of key " + quoted(name) + " is not valid UTF-8");
+    }
+    IniSection* target = section == default_section ? &defaults_ : find_section(section);
+    if (!target) throw std::invalid_argument("No such section: " + quoted(section));
+    set_key(*target, std::move(name), std::move(raw_value));
+}
+
+void IniDocument::read(std::string_view text, std::string_view source) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (const std::size_t bad = find_invalid_utf8(text); bad != std::string_view::npos) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + bad, '\n');
+        throw IniError(line_error(source, line, "not valid UTF-8"));
+    }
+
+    // Parsed into a copy, so that a failed read leaves the document as it was.
+    IniDocument result = *this;
+    IniSection* current = nullptr;
+    PendingValue pending;
+    std::set<std::string> sections_seen;
+    std::set<std::pair<std::string, std::string>> keys_seen;
+
+    std::size_t line_number = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end;
+        if (pos < text.size()) pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+        ++line_number;
+
+        const std::string_view content = trim(line);
+        if (content.empty()) {
+            // Kept only when a continuation line follows; trailing ones are cut.
+            if (pending.target) pending.lines.emplace_back();
+            continue;
+        }
+        if (content.front() == '#' || content.front() == ';') continue;
+
+        const std::size_t indent = line.find_first_not_of(" \t\f\v");
+        if (pending.target && indent > pending.indent) {
+            pending.lines.emplace_back(content);
+            continue;
+        }
+        pending.finish();
+
+        if (content.front() == '[' && content.back() == ']' && content.size() > 2) {
+            std::string name(content.substr(1, content.size() - 2));
+            if (name == default_section) {
+                current = &result.defaults_;
+            } else {
+                if (!sections_seen.insert(name).second) {
+                    throw IniError(line_error(source, line_number, "section [" + name + "] appears twice"));
+                }
+                current = result.find_section(name);
+                if (!current) {
+                    result.sections_.push_back(IniSection{name, {}});
+                    current = &result.sections_.back();
+                }
+            }
+            continue;
+        }
+        if (!current) {
+            throw IniError(line_error(source, line_number,
+                                      "line before the first section header: " + quoted(content)));
+        }
+        const std::size_t delimiter = content.find_first_of("=:");
+        if (delimiter == std::string_view::npos) {
+            throw IniError(line_error(source, line_number,
+                                      "neither section header, key nor comment: " + quoted(content)));
+        }
+        std::string key = lower_key(trim(content.substr(0, delimiter)));
+        if (key.empty()) throw IniError(line_error(source, line_number, "key without a name"));
+        if (!keys_seen.emplace(current->name, key).second) {
+            throw IniError(line_error(source, line_number,
+                                      "key " + quoted(key) + " appears twice in section [" + current->name + "]"));
+        }
+        pending.target = &set_key(*current, key, "");
+        pending.indent = indent;
+        pending.lines.emplace_back(trim(content.substr(delimiter + 1)));
+    }
+    pending.finish();
+    *this = std::move(result);
+}
+
+std::string IniDocument::write() const {
+    std::string out;
+    const auto write_section = [&out](const IniSection& section) {
+        out += "[" + section.name + "]\n";
+        for (const auto& [key, value] : section.keys) {
+            out += key;
+            out += " = ";
+            append_value(out, value);
+            out += '\n';
+        }
+        out += '\n';
+    };
+    if (!defaults_.keys.empty()) write_section(defaults_);
+    for (const auto& section : sections_) write_section(section);
+    return out;
+}
+
+namespace {
+
+struct Interpolator {
+    const IniSection* section;
+    const IniSection& defaults;
+    std::string_view section_name;
+    std::string_view option;
+
+    const std::string* lookup(const std::string& key) const {
+        if (section) {
+            if (const std::string* value = section->find(key)) return value;
+        }
+        return defaults.find(key);
+    }
+
+    IniError error(const std::string& problem) const {
+        return IniError("section [" + std::string(section_name) + "], key " + quoted(option) + ": " +
+                        problem);
+    }
+
+    void expand(std::string_view rest, int depth, std::string& out) const {
+        if (depth > max_interpolation_depth) {
+            throw error("references nested more than " + std::to_string(max_interpolation_depth) + " levels deep");
+        }
+        while (!rest.empty()) {
+            const std::size_t p = rest.find('%');
+            if (p == std::string_view::npos) {
+                out += rest;
+                return;
+            }
+            out += rest.substr(0, p);
+            rest.remove_prefix(p);
+            if (rest.size() >= 2 && rest[1] == '%') {
+                out += '%';
+                rest.remove_prefix(2);
+            } else if (rest.size() >= 2 && rest[1] == '(') {
+                const std::size_t close = rest.find(')', 2);
+                if (close == std::string_view::npos || close == 2 || close + 1 >= rest.size() ||
+                    rest[close + 1] != 's') {
+                    throw error("bad reference " + quoted(rest));
+                }
+                const std::string key = lower_key(rest.substr(2, close - 2));
+                rest.remove_prefix(close + 2);
+                const std::string* value = lookup(key);
+                if (!value) throw error("reference to missing key " + quoted(key));
+                if (value->find('%') != std::string::npos) {
+                    expand(*value, depth + 1, out);
+                } else {
+                    out += *value;
+                }
+            } else {
+                throw error("\"%\" must be written \"%%\" or \"%(name)s\": " + quoted(rest));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> IniDocument::get(std::string_view section, std::string_view key) const {
+    const IniSection* found = nullptr;
+    if (section != default_section) {
+        found = find_section(section);
+        if (!found) return std::nullopt;
+    }
+    const std::string name = lower_key(key);
+    const Interpolator interpolator{found, defaults_, section, name};
+    const std::string* raw = interpolator.lookup(name);
+    if (!raw) return std::nullopt;
+    std::string out;
+    interpolator.expand(*raw, 1, out);
+    return out;
+}
