@@ -1,0 +1,85 @@
+#include "label_export.h"
+
+#include "atomic_file.h"
+#include "config.h"
+#include "count.h"
+
+namespace {
+
+// How an address is named in a message: company and name, whichever are set.
+std::string describe_address(const AddressRecord& record) {
+    const std::string& firma = text_of(record, record_key::firma);
+    const std::string& name = text_of(record, record_key::name);
+    if (!firma.empty() && !name.empty()) return firma + ", " + name;
+    return firma.empty() ? name : firma;
+}
+
+std::string invalid_count_message(const AddressRecord& record) {
+    return "Ungültige Anzahl \"" + text_of(record, record_key::anzahl) + "\" bei Adresse \"" +
+           describe_address(record) + "\"";
+}
+
+// Large enough for few writes, small enough that a huge count never holds the
+// whole file in memory.
+constexpr std::size_t flush_threshold = 64 * 1024;
+
+}  // namespace
+
+InvalidCountError::InvalidCountError(const AddressRecord& record)
+    : std::runtime_error(invalid_count_message(record)), record_(record) {}
+
+SenderLines read_sender_lines(Config& config) {
+    SenderLines sender;
+    for (std::size_t i = 0; i < sender.lines.size(); ++i) {
+        sender.lines[i] = config.get("absender", std::to_string(i));
+    }
+    return sender;
+}
+
+void write_sender_address_to_csv(const AddressRecord& /*address*/, CsvWriter& csv_writer,
+                                 const SenderLines& sender) {
+    const auto& l = sender.lines;
+    csv_writer.write_row({l[0], l[1], l[2], l[3]});
+}
+
+void write_receiver_address_to_csv(const AddressRecord& address, CsvWriter& csv_writer) {
+    const std::string& firma = text_of(address, record_key::firma);
+    const std::string& name = text_of(address, record_key::name);
+    const std::string& strasse = text_of(address, record_key::strasse);
+    const std::string& plzort = text_of(address, record_key::plzort);
+    if (firma.empty()) {
+        csv_writer.write_row({name, strasse, plzort});
+    } else {
+        csv_writer.write_row({firma, name, strasse, plzort});
+    }
+}
+
+void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file) {
+    // Every count is checked before the file is touched, so a bad one never
+    // leaves half an export behind.
+    for (const AddressRecord& record : addresses) {
+        if (is_active(record) && !labels_of_count(text_of(record, record_key::anzahl))) {
+            throw InvalidCountError(record);
+        }
+    }
+
+    const SenderLines sender = read_sender_lines(config);
+
+    AtomicFileWriter file(csv_file);
+    std::string buffer;
+    CsvWriter csv_writer(buffer);
+    for (const AddressRecord& record : addresses) {
+        if (!is_active(record)) continue;
+        const std::int64_t count = *labels_of_count(text_of(record, record_key::anzahl));
+        for (std::int64_t i = 0; i < count; ++i) {
+            write_sender_address_to_csv(record, csv_writer, sender);
+            write_receiver_address_to_csv(record, csv_writer);
+            if (buffer.size() > flush_threshold) {
+                file.write(buffer);
+                buffer.clear();
+            }
+        }
+    }
+    file.write(buffer);
+    file.commit();
+}
