@@ -1,0 +1,3 @@
+#include "quendal-adress-etiketten-verwaltung.h"
+
+int main() { return run_application(); }

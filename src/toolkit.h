@@ -1,0 +1,151 @@
+#pragma once
+// A thin C++ layer over Tcl/Tk's C API. Widgets are driven by calling Tk's
+// commands with Tcl_EvalObjv, every word a separate Tcl_Obj, so no text from a
+// file or an entry ever becomes script text. C++ handlers become Tcl commands,
+// and every handler runs inside the one error boundary of this layer.
+
+#include <tcl.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tk {
+
+// An error reported by Tcl: the command's result, with Tcl's trace.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One counted reference to a Tcl_Obj.
+class Obj {
+public:
+    Obj() = default;
+    Obj(Tcl_Obj* obj);  // takes a reference of its own
+    Obj(std::string_view text);
+    Obj(const std::string& text) : Obj(std::string_view(text)) {}
+    Obj(const char* text) : Obj(std::string_view(text)) {}
+    Obj(int value);
+    Obj(long value);
+    Obj(long long value);
+    Obj(const Obj& other);
+    Obj(Obj&& other) noexcept;
+    Obj& operator=(Obj other) noexcept;
+    ~Obj();
+
+    Tcl_Obj* get() const { return obj_; }
+    explicit operator bool() const { return obj_ != nullptr; }
+
+    // The text as standard UTF-8 (Tcl keeps NUL and characters beyond the
+    // Basic Multilingual Plane in a form of its own inside).
+    std::string str() const;
+    long long to_int(Tcl_Interp* interp) const;
+    std::vector<Obj> elements(Tcl_Interp* interp) const;
+
+private:
+    Tcl_Obj* obj_ = nullptr;
+};
+
+// A Tcl list of the given words.
+Obj list(std::span<const Obj> words);
+Obj list(std::initializer_list<Obj> words);
+
+// The arguments a Tcl command was called with; [0] is the command's name.
+using Args = std::span<Tcl_Obj* const>;
+using Handler = std::function<void(Args)>;
+// Receives what failed and why; shows it to the user.
+using ErrorReporter = std::function<void(const std::string& what, const std::string& why)>;
+
+// The one interpreter, with Tk loaded and its main window ".".
+class Interp {
+public:
+    Interp(const std::string& app_name, const std::string& class_name);
+    ~Interp();
+    Interp(const Interp&) = delete;
+    Interp& operator=(const Interp&) = delete;
+
+    Tcl_Interp* get() const { return interp_; }
+
+    // Runs one Tcl command with these words; throws Error when it fails.
+    Obj eval(std::span<const Obj> words);
+    template <class... Words>
+    Obj call(const Words&... words) {
+        const Obj objs[] = {Obj(words)...};
+        return eval(objs);
+    }
+
+    // Registers `handler` as the Tcl command `name` and returns the name, ready
+    // to be given to a -command option or a binding. The handler runs inside
+    // the error boundary; `what` names it in reports.
+    Obj command(const std::string& name, std::string what, Handler handler);
+    void delete_command(const std::string& name);
+
+    // The boundary itself: runs `body`; an exception is written to standard
+    // error and shown to the user, and the program goes on.
+    void guarded(const std::string& what, const std::function<void()>& body);
+    void set_error_reporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
+
+    // A fresh name for a Tcl variable or command, unique in this interpreter.
+    std::string unique_name(std::string_view prefix);
+
+    bool window_exists(const std::string& path);
+    void update();  // processes all pending events and idle tasks
+    void run_event_loop();  // until the main window is destroyed
+
+private:
+    void report(const std::string& what, const std::string& why);
+
+    Tcl_Interp* interp_ = nullptr;
+    ErrorReporter reporter_;
+    unsigned long next_name_ = 0;
+    bool reporting_ = false;
+};
+
+// A Tcl variable that widgets display and update. Unset when destroyed.
+class Variable {
+public:
+    Variable(Interp& interp, std::string_view prefix);
+    ~Variable();
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+
+    // The fully qualified name, for -variable and -textvariable options.
+    const std::string& name() const { return name_; }
+
+protected:
+    Obj read() const;
+    void write(const Obj& value);
+    Interp& interp_;
+
+private:
+    std::string name_;
+};
+
+class TextVar : public Variable {
+public:
+    explicit TextVar(Interp& interp, std::string_view initial = "");
+    std::string get() const { return read().str(); }
+    void set(std::string_view value) { write(Obj(value)); }
+};
+
+class BoolVar : public Variable {
+public:
+    explicit BoolVar(Interp& interp, bool initial = false);
+    bool get() const;
+    void set(bool value) { write(Obj(value ? 1 : 0)); }
+};
+
+class IntVar : public Variable {
+public:
+    explicit IntVar(Interp& interp, long long initial = 0);
+    long long get() const { return read().to_int(interp_.get()); }
+    void set(long long value) { write(Obj(value)); }
+};
+
+}  // namespace tk

@@ -1,0 +1,121 @@
+#pragma once
+// The window tests' fixture: a temporary HOME with config.ini, temporary data
+// and export directories, and the real main window on the test display. The
+// tests drive it with real events and read the widgets back.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quendal-adress-etiketten-verwaltung.h"
+#include "test_files.h"
+
+// A message box as the user saw it.
+struct SeenMessageBox {
+    std::string title;
+    std::string message;
+    std::string icon;
+    std::string parent;  // the window it was shown over
+};
+
+// One address as a JSON object in the address file's key order.
+std::string record_json(int id, const std::string& aktiv, const std::string& firma, const std::string& name,
+                        const std::string& anzahl = "1", const std::string& strasse = "S",
+                        const std::string& plzort = "P");
+// An address file holding these objects.
+std::string address_file_of(const std::vector<std::string>& records);
+
+class GuiTest : public ::testing::Test {
+protected:
+    GuiTest();
+    ~GuiTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // config.ini with these values; called by SetUp with both directories set.
+    void write_config(const std::string& json_path, const std::string& csv_path,
+                      const std::vector<std::string>& sender = {});
+    std::string config_file() const;
+    std::string address_file() const;
+    std::string label_file() const;
+    void write_addresses(const std::string& json_text);
+    std::string read_addresses() const;
+
+    // Constructs the Application (build_only) and lets the window settle.
+    void start();
+    tk::Interp& tcl() { return *interp_; }
+    template <class... Words>
+    std::string eval(const Words&... words) {
+        return tcl().call(words...).str();
+    }
+    void settle();  // processes all pending events
+
+    // The visible rows of the main table: each the row id and its 7 cells.
+    std::vector<std::string> table_ids();
+    std::vector<std::vector<std::string>> table_rows();
+    std::vector<std::string> selected_ids();
+    std::string focus_id();
+    std::string status_text();
+
+    // Real input: button presses and releases at widget coordinates, keys
+    // sent to the widget that has (or is given) the keyboard focus.
+    void press(const std::string& widget, int x, int y, const std::string& modifiers = "");
+    void release(const std::string& widget, int x, int y);
+    void click(const std::string& widget, int x, int y, const std::string& modifiers = "");
+    void double_click(const std::string& widget, int x, int y);
+    void click_button(const std::string& button);  // a click in its middle
+    void key(const std::string& widget, const std::string& keysym);
+
+    // Table geometry: the middle of a heading, of a row's cell.
+    std::pair<int, int> heading_point(int column);
+    std::pair<int, int> row_point(const std::string& row_id, int column = 2);
+
+    // Answers the next message box with `button` (e.g. "ok", "yes", "no") or,
+    // when `button` starts with "<", with that key event (e.g. "<Escape>").
+    // Each box seen is recorded in `message_boxes`.
+    void answer_next_message_box(const std::string& button);
+    // Runs `action` once the toplevel `path` exists and is viewable.
+    void when_window_appears(const std::string& path, std::function<void()> action);
+
+    std::string icon_of_message_box(const std::string& box);
+
+    // The program's dialogs (the toplevels ".dialogN") that exist now.
+    std::vector<std::string> open_dialogs();
+    // Runs `action` with the dialog's path once one of the program's dialogs
+    // is shown.
+    void when_dialog_appears(std::function<void(const std::string& dialog)> action);
+    // Answers the next directory chooser (Tk's own dialog): "" presses its
+    // Cancel; otherwise the directory is typed into its entry and OK pressed
+    // until the chooser takes it. Each chooser seen is recorded.
+    void answer_next_directory_chooser(const std::string& directory);
+    struct SeenChooser {
+        std::string path;       // the chooser's window
+        std::string title;
+        std::string start_dir;  // the directory it showed first
+    };
+    std::vector<SeenChooser> directory_choosers;
+    // Free-form marks that waiter actions leave, to check the order of events.
+    std::vector<std::string> notes;
+
+    // Runs the whole program (event loop included) in a child process with the
+    // answers scheduled so far and returns its exit status (-1: it did not
+    // exit). What the child saw (message boxes, choosers, notes) is copied
+    // back into this fixture; a failure inside the child fails the test.
+    int run_program_in_child();
+
+    TempDir home;
+    TempDir data_dir;
+    TempDir export_dir;
+    std::unique_ptr<Application> app;
+    std::vector<SeenMessageBox> message_boxes;
+
+private:
+    void attach(tk::Interp& interp);
+    struct Waiter;
+    void schedule(std::unique_ptr<Waiter> waiter);
+    std::vector<std::unique_ptr<Waiter>> waiters_;
+    tk::Interp* interp_ = nullptr;
+};

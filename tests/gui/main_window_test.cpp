@@ -1,0 +1,125 @@
+// The main window as it starts: title, class, geometry, the table in its
+// first order, the status bar and the "Filter aktiv" check button.
+
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include "gui/gui_fixture.h"
+
+namespace {
+
+using MainWindowTest = GuiTest;
+
+TEST_F(MainWindowTest, OpensWithTitleClassAndGeometry) {
+    start();
+    EXPECT_EQ(eval("wm", "title", "."), "Quendal Adress-Etiketten Verwaltung 0.3.0b");
+    EXPECT_EQ(eval("winfo", "class", "."), "QuendalAdressEtiketten");
+    EXPECT_EQ(eval("wm", "geometry", "."), "1050x700+700+200");
+    EXPECT_EQ(eval(".data", "cget", "-background"), "teal");
+    EXPECT_EQ(eval(Application::table_path, "cget", "-show"), "headings");
+    std::vector<std::string> headings;
+    for (int column = 0; column < 7; ++column) {
+        headings.push_back(eval(Application::table_path, "heading", std::to_string(column), "-text"));
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"Aktiv", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail",
+                                                  "Anzahl"}));
+}
+
+TEST_F(MainWindowTest, NoAddressFileShowsAnEmptyTableAndZeroCounts) {
+    start();
+    EXPECT_TRUE(table_ids().empty());
+    EXPECT_EQ(status_text(), "Adressen: 0 | Aktive Adressen: 0 | Total Kaffee: 0");
+}
+
+TEST_F(MainWindowTest, FirstDisplayIsSortedByCompanyThenName) {
+    write_addresses(address_file_of({record_json(0, "x", "Beta", "Anna", "1"), record_json(1, "x", "Alpha", "Zoe", "1"),
+                             record_json(2, "x", "Alpha", "Max", "1")}));
+    start();
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"2", "1", "0"}));
+    EXPECT_EQ(table_rows()[0], (std::vector<std::string>{"2", "x", "Alpha", "Max", "S", "P", "E", "1"}));
+}
+
+TEST_F(MainWindowTest, StatusBarCountsActiveAddressesAndTheirLabels) {
+    write_addresses(address_file_of({record_json(0, "x", "A", "a", "3"), record_json(1, "x", "B", "b", "-1"),
+                             record_json(2, "", "C", "c", "7"), record_json(3, "X", "D", "d", "5"),
+                             record_json(4, "x", "E", "e", " 007 "), record_json(5, "x", "F", "f", "viele")}));
+    start();
+    // 3 - 1 + 7 from the active ones; "viele" is no number and adds nothing.
+    EXPECT_EQ(status_text(), "Adressen: 6 | Aktive Adressen: 4 | Total Kaffee: 9");
+}
+
+TEST_F(MainWindowTest, FilterHidesInactiveAddressesAndShowsThemAgainInFileOrder) {
+    write_addresses(address_file_of({record_json(0, "x", "B", "b", "1"), record_json(1, "", "A", "a", "1"),
+                             record_json(2, "nein", "C", "c", "1"), record_json(3, "x", "A", "z", "1")}));
+    start();
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"1", "3", "0", "2"}));
+
+    click_button(".top.filter");
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "3"}));
+    EXPECT_EQ(status_text(), "Adressen: 4 | Aktive Adressen: 2 | Total Kaffee: 2");
+
+    click_button(".top.filter");
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1", "2", "3"}));
+}
+
+TEST_F(MainWindowTest, TextsReachTheTableUnchanged) {
+    const std::string firma = "Müller {x} $y [exit] \"q\" \\ 😀";
+    write_addresses("[" + record_json(0, "x", firma, "Zoë", "1") + "]");
+    start();
+    ASSERT_EQ(table_rows().size(), 1u);
+    EXPECT_EQ(table_rows()[0][2], firma);
+    EXPECT_EQ(table_rows()[0][3], "Zoë");
+}
+
+TEST_F(MainWindowTest, QuitAndTheCloseButtonEndTheProgram) {
+    for (const std::string how : {"button", "window manager"}) {
+        start();
+        if (how == "button") {
+            click_button(".top.quit");
+        } else {
+            eval("wm", "protocol", ".", "WM_DELETE_WINDOW");
+            tcl().call("eval", eval("wm", "protocol", ".", "WM_DELETE_WINDOW"));
+        }
+        EXPECT_FALSE(tcl().window_exists(".")) << how;
+        TearDown();
+        SetUp();
+    }
+}
+
+// The whole program as a user starts it: a damaged address file gives a
+// warning naming the file, and a non-zero exit status.
+TEST_F(MainWindowTest, DamagedAddressFileEndsTheStartWithAWarning) {
+    write_addresses("[{\"record_id\": 1, \"name\": ");
+    answer_next_message_box("ok");
+    EXPECT_THROW(start(), std::exception);
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Unerwarteter Fehler");
+    EXPECT_EQ(message_boxes[0].icon, "warning");
+    EXPECT_NE(message_boxes[0].message.find(address_file()), std::string::npos) << message_boxes[0].message;
+    EXPECT_EQ(read_addresses(), "[{\"record_id\": 1, \"name\": ");
+}
+
+TEST_F(MainWindowTest, ProgramExitsNonZeroWhenTheStartFails) {
+    write_addresses("kein JSON");
+    const pid_t child = fork();
+    if (child == 0) {
+        // The warning is answered by a timer set up as the interpreter starts.
+        _exit([] {
+            try {
+                Application broken(Application::StartMode::run, [](tk::Interp& interp) {
+                    interp.call("eval", "after 200 {.__tk__messagebox.ok invoke}");
+                });
+                return 0;
+            } catch (const std::exception&) {
+                return 3;
+            }
+        }());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+}  // namespace

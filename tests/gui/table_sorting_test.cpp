@@ -1,0 +1,146 @@
+// Sorting by a click on a heading and entering the table with Up and Down,
+// driven by real button and key events.
+
+#include "gui/gui_fixture.h"
+
+namespace {
+
+class TableSortingTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        // File order: ids 0..3. Company and name orders differ from it.
+        write_addresses(address_file_of({record_json(0, "x", "Beta", "anna", "2"),
+                                         record_json(1, "", "Alpha", "Zoe", "10"),
+                                         record_json(2, "x", "Beta", "Max", "9"),
+                                         record_json(3, "x", "alpha", "Ärger", "1")}));
+    }
+    void click_heading(int column) {
+        const auto [x, y] = heading_point(column);
+        click(Application::table_path, x, y);
+    }
+};
+
+TEST_F(TableSortingTest, FirstClickOnNameSortsDescendingBecauseNameCountsAsSorted) {
+    start();
+    click_heading(2);
+    // Code point order: "Max" < "Zoe" < "anna" < "Ärger"; descending.
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"3", "0", "1", "2"}));
+}
+
+TEST_F(TableSortingTest, FirmaFirmaNameGoesAscendingDescendingThenAscendingByName) {
+    start();
+    click_heading(1);
+    // "Alpha" < "Beta" < "alpha"; the two "Beta" keep file order.
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"1", "0", "2", "3"}));
+    click_heading(1);
+    // Descending, ties still in file order.
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"3", "0", "2", "1"}));
+    click_heading(2);
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"2", "1", "0", "3"}));
+}
+
+TEST_F(TableSortingTest, AnzahlSortsAsText) {
+    start();
+    click_heading(6);
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"3", "1", "0", "2"}));  // "1" "10" "2" "9"
+}
+
+TEST_F(TableSortingTest, SortingRereadsTheFileAndKeepsTheFilter) {
+    start();
+    click_button(".top.filter");
+    write_addresses(address_file_of({record_json(0, "x", "Beta", "anna", "2"),
+                                     record_json(1, "", "Alpha", "Zoe", "10"),
+                                     record_json(2, "x", "Beta", "Max", "9"),
+                                     record_json(3, "x", "alpha", "Ärger", "1"),
+                                     record_json(4, "x", "Aaa", "neu", "1")}));
+    click_heading(1);
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"4", "0", "2", "3"}));
+    EXPECT_EQ(status_text(), "Adressen: 5 | Aktive Adressen: 4 | Total Kaffee: 13");
+}
+
+TEST_F(TableSortingTest, OnlyAReleaseOverAHeadingSorts) {
+    start();
+    const std::vector<std::string> shown = table_ids();
+    const auto [heading_x, heading_y] = heading_point(1);
+    const auto [row_x, row_y] = row_point("0", 1);
+
+    // Press on a heading, release over a row: no sort.
+    press(Application::table_path, heading_x, heading_y);
+    release(Application::table_path, row_x, row_y);
+    EXPECT_EQ(table_ids(), shown);
+
+    // Release over the border between two headings: no sort.
+    const int border = static_cast<int>(
+        tcl().call(Application::table_path, "column", "0", "-width").to_int(tcl().get()) +
+        tcl().call(Application::table_path, "column", "1", "-width").to_int(tcl().get()));
+    ASSERT_EQ(eval(Application::table_path, "identify", "region", border, heading_y), "separator");
+    click(Application::table_path, border, heading_y);
+    EXPECT_EQ(table_ids(), shown);
+
+    // Press on a row, release over the "Firma" heading: sorts by company.
+    press(Application::table_path, row_x, row_y);
+    release(Application::table_path, heading_x, heading_y);
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"1", "0", "2", "3"}));
+}
+
+TEST_F(TableSortingTest, DoubleClickOnANewHeadingLeavesItDescending) {
+    start();
+    const auto [x, y] = heading_point(3);
+    double_click(Application::table_path, x, y);
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1", "2", "3"}));  // all streets are "S": file order
+    const auto [fx, fy] = heading_point(1);
+    double_click(Application::table_path, fx, fy);
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"3", "0", "2", "1"}));
+}
+
+TEST_F(TableSortingTest, UpAndDownFromAButtonEnterTheTable) {
+    for (const std::string keysym : {"Up", "Down"}) {
+        start();
+        const std::string last_shown = table_ids().back();
+        key(".top.insert", keysym);
+        EXPECT_EQ(selected_ids(), std::vector<std::string>{keysym == "Up" ? last_shown : table_ids().front()})
+            << keysym;
+        EXPECT_EQ(focus_id(), selected_ids().front()) << keysym;
+        EXPECT_EQ(eval("focus"), Application::table_path) << keysym;
+        TearDown();
+        GuiTest::SetUp();
+        write_addresses(address_file_of({record_json(0, "x", "Beta", "anna", "2"),
+                                         record_json(1, "", "Alpha", "Zoe", "10"),
+                                         record_json(2, "x", "Beta", "Max", "9"),
+                                         record_json(3, "x", "alpha", "Ärger", "1")}));
+    }
+}
+
+TEST_F(TableSortingTest, UpOnAButtonDoesNothingWhileTheTableHasAFocusRow) {
+    start();
+    const auto [x, y] = row_point("2");
+    click(Application::table_path, x, y);
+    ASSERT_EQ(focus_id(), "2");
+    key(".top.insert", "Up");
+    EXPECT_EQ(focus_id(), "2");
+    EXPECT_EQ(selected_ids(), std::vector<std::string>{"2"});
+    EXPECT_EQ(eval("focus"), ".top.insert");
+}
+
+TEST_F(TableSortingTest, UpInsideTheTableMovesThroughItsOwnHandling) {
+    start();
+    // First display: 1 (Alpha), 2 (Beta Max), 0 (Beta anna), 3 (alpha).
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"1", "2", "0", "3"}));
+    const auto [x, y] = row_point("0");
+    click(Application::table_path, x, y);
+    key(Application::table_path, "Up");
+    EXPECT_EQ(selected_ids(), std::vector<std::string>{"2"});
+    EXPECT_EQ(focus_id(), "2");
+}
+
+using EmptyTableTest = GuiTest;
+
+TEST_F(EmptyTableTest, UpWithAnEmptyTableDoesNothing) {
+    start();
+    key(".top.insert", "Up");
+    EXPECT_TRUE(selected_ids().empty());
+    EXPECT_EQ(eval("focus"), ".top.insert");
+}
+
+}  // namespace
