@@ -1,0 +1,85 @@
+// "Export CSV" from the main window: the label file it writes and the
+// warnings it shows.
+
+#include <filesystem>
+
+#include "gui/gui_fixture.h"
+
+namespace {
+
+class ExportTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        write_config(data_dir.path(), export_dir.path(), {"Kaffee & Co", "Röststr. 1, Hof", "12345 Bohnen", ""});
+    }
+};
+
+TEST_F(ExportTest, WritesTheLabelsInTheTablesOrder) {
+    write_addresses(address_file_of({record_json(0, "x", "Beta", "B. Berg", "1", "Weg 2", "2 Bstadt"),
+                                     record_json(1, "x", "", "Al \"Ali\" Ahn", "2", "Weg 1", "1 Astadt"),
+                                     record_json(2, "", "Gamma", "G", "5")}));
+    start();
+    const auto [x, y] = heading_point(2);  // Name: the first click sorts descending
+    click(Application::table_path, x, y);
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"2", "0", "1"}));
+    click_button(".top.export");
+    const std::string sender = "Kaffee & Co,\"Röststr. 1, Hof\",12345 Bohnen,\r\n";
+    EXPECT_EQ(read_text_file(label_file()), sender + "Beta,B. Berg,Weg 2,2 Bstadt\r\n" + sender +
+                                                "\"Al \"\"Ali\"\" Ahn\",Weg 1,1 Astadt\r\n" + sender +
+                                                "\"Al \"\"Ali\"\" Ahn\",Weg 1,1 Astadt\r\n");
+    EXPECT_TRUE(message_boxes.empty());
+}
+
+TEST_F(ExportTest, MissingExportDirectoryWarnsWithThePath) {
+    const std::string missing = export_dir.path() + "/fehlt";
+    write_config(data_dir.path(), missing);
+    write_addresses(address_file_of({record_json(0, "x", "A", "a")}));
+    start();
+    answer_next_message_box("ok");
+    click_button(".top.export");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Unexpected error");
+    EXPECT_EQ(message_boxes[0].message, "Could not write file " + missing + "/quendal-adress-etiketten.csv");
+    EXPECT_EQ(message_boxes[0].icon, "warning");
+    EXPECT_FALSE(path_exists(missing));
+    // The program goes on: the table still answers.
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(ExportTest, ADirectoryInTheFilesPlaceIsReportedNotIgnored) {
+    std::filesystem::create_directory(label_file());
+    write_addresses(address_file_of({record_json(0, "x", "A", "a")}));
+    start();
+    answer_next_message_box("ok");
+    click_button(".top.export");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Unexpected error");
+    EXPECT_EQ(message_boxes[0].message.rfind("Could not write file " + label_file() + "\n", 0), 0u)
+        << message_boxes[0].message;
+    EXPECT_TRUE(std::filesystem::is_directory(label_file()));
+}
+
+TEST_F(ExportTest, AnInvalidCountWarnsAndKeepsTheOldLabelFile) {
+    write_text_file(label_file(), "alte Etiketten\r\n");
+    write_addresses(address_file_of({record_json(0, "x", "Firma A", "Anna", "2"),
+                                     record_json(1, "x", "Firma B", "Bert", "zwei")}));
+    start();
+    answer_next_message_box("ok");
+    click_button(".top.export");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Ungültige Anzahl");
+    EXPECT_NE(message_boxes[0].message.find("Firma B, Bert"), std::string::npos) << message_boxes[0].message;
+    EXPECT_EQ(read_text_file(label_file()), "alte Etiketten\r\n");
+}
+
+TEST_F(ExportTest, SenderLinesChangedInTheFileAreUsedAtTheNextExport) {
+    write_addresses(address_file_of({record_json(0, "x", "", "N", "1", "S", "P")}));
+    start();
+    click_button(".top.export");
+    write_config(data_dir.path(), export_dir.path(), {"Neu", "", "", ""});
+    click_button(".top.export");
+    EXPECT_EQ(read_text_file(label_file()), "Neu,,,\r\nN,S,P\r\n");
+}
+
+}  // namespace

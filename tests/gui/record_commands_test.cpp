@@ -1,0 +1,166 @@
+// "Insert", "Delete" and "Toggle Aktiv" through real clicks, with the address
+// file read back after each.
+
+#include <nlohmann/json.hpp>
+
+#include "gui/gui_fixture.h"
+
+namespace {
+
+class RecordCommandsTest : public GuiTest {
+protected:
+    nlohmann::ordered_json stored() { return nlohmann::ordered_json::parse(read_addresses()); }
+    std::vector<long long> stored_ids() {
+        std::vector<long long> ids;
+        for (const auto& record : stored()) ids.push_back(record["record_id"].get<long long>());
+        return ids;
+    }
+    void click_row(const std::string& id, const std::string& modifiers = "") {
+        const auto [x, y] = row_point(id);
+        click(Application::table_path, x, y, modifiers);
+    }
+};
+
+TEST_F(RecordCommandsTest, InsertIntoNoFileWritesTheDefaultAddressWithIdZero) {
+    start();
+    click_button(".top.insert");
+    EXPECT_EQ(read_addresses(),
+              "[\n    {\n        \"aktiv\": \"x\",\n        \"firma\": \"Firma\",\n        \"name\": \"Name\",\n"
+              "        \"strasse\": \"Strasse\",\n        \"plzort\": \"Plz/Ort\",\n        \"email\": \"E-Mail\",\n"
+              "        \"anzahl\": \"1\",\n        \"record_id\": 0\n    }\n]");
+    EXPECT_EQ(table_rows(), (std::vector<std::vector<std::string>>{
+                                {"0", "x", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail", "1"}}));
+    EXPECT_EQ(status_text(), "Adressen: 1 | Aktive Adressen: 1 | Total Kaffee: 1");
+    EXPECT_TRUE(selected_ids().empty());
+}
+
+TEST_F(RecordCommandsTest, InsertTakesTheLargestIdPlusOneAndShowsFileOrder) {
+    write_addresses(address_file_of({record_json(5, "x", "Zeta", "z"), record_json(0, "x", "Alpha", "a")}));
+    start();
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"0", "5"}));  // sorted by company at start
+    click_button(".top.insert");
+    EXPECT_EQ(stored_ids(), (std::vector<long long>{5, 0, 6}));
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"5", "0", "6"}));
+}
+
+TEST_F(RecordCommandsTest, DeleteAskedAndAnsweredYesRemovesTheAddress) {
+    write_addresses(address_file_of({record_json(0, "x", "A", "a"), record_json(1, "x", "B", "b")}));
+    start();
+    click_row("0");
+    answer_next_message_box("yes");
+    click_button(".top.delete");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Eintrag löschen?");
+    EXPECT_EQ(message_boxes[0].message,
+              "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden");
+    EXPECT_EQ(message_boxes[0].icon, "question");
+    EXPECT_EQ(stored_ids(), (std::vector<long long>{1}));
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(status_text(), "Adressen: 1 | Aktive Adressen: 1 | Total Kaffee: 1");
+}
+
+TEST_F(RecordCommandsTest, DeleteAnsweredNoOrEscapeKeepsTheAddressAndClearsTheSelection) {
+    const std::string file = address_file_of({record_json(1, "x", "B", "b"), record_json(0, "x", "A", "a")});
+    for (const std::string answer : {"no", "<Escape>"}) {
+        write_addresses(file);
+        start();
+        click_button(".top.filter");  // any state; the reload shows file order
+        click_row("0");
+        answer_next_message_box(answer);
+        click_button(".top.delete");
+        EXPECT_EQ(message_boxes.size(), 1u) << answer;
+        EXPECT_EQ(read_addresses(), file) << answer;  // not even rewritten
+        EXPECT_TRUE(selected_ids().empty()) << answer;
+        EXPECT_EQ(table_ids(), (std::vector<std::string>{"1", "0"})) << answer;
+        TearDown();
+        message_boxes.clear();
+        GuiTest::SetUp();
+    }
+}
+
+TEST_F(RecordCommandsTest, DeleteOfTheLastAddressEmptiesTableAndCounts) {
+    write_addresses(address_file_of({record_json(3, "x", "A", "a", "4")}));
+    start();
+    click_row("3");
+    answer_next_message_box("yes");
+    click_button(".top.delete");
+    EXPECT_EQ(read_addresses(), "[]");
+    EXPECT_TRUE(table_ids().empty());
+    EXPECT_EQ(status_text(), "Adressen: 0 | Aktive Adressen: 0 | Total Kaffee: 0");
+}
+
+TEST_F(RecordCommandsTest, DeleteWithSeveralSelectedWarnsAndChangesNothing) {
+    const std::string file = address_file_of({record_json(0, "x", "A", "a"), record_json(1, "x", "B", "b")});
+    write_addresses(file);
+    start();
+    click_row("0");
+    click_row("1", "Control");
+    ASSERT_EQ(selected_ids().size(), 2u);
+    answer_next_message_box("ok");
+    click_button(".top.delete");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Mehrere Adressen ausgewählt");
+    EXPECT_EQ(message_boxes[0].message, "Es können nur einzelne Adressen gelöscht werden");
+    EXPECT_EQ(message_boxes[0].icon, "warning");
+    EXPECT_EQ(read_addresses(), file);
+    EXPECT_EQ(selected_ids().size(), 2u);
+}
+
+TEST_F(RecordCommandsTest, DeleteWithNothingSelectedAsksNothing) {
+    write_addresses(address_file_of({record_json(0, "x", "A", "a")}));
+    start();
+    click_button(".top.delete");
+    EXPECT_TRUE(message_boxes.empty());
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(RecordCommandsTest, ToggleFlipsEverySelectedAddressInPlace) {
+    write_addresses(address_file_of({record_json(0, "x", "A", "a", "2"), record_json(1, "", "B", "b", "3"),
+                                     record_json(2, "x", "C", "c", "4"), record_json(3, "ja", "D", "d", "5")}));
+    start();
+    click_row("1");
+    click_row("2", "Control");
+    click_row("3", "Control");
+    click_button(".top.toggle");
+
+    const auto records = stored();
+    std::vector<std::string> aktiv;
+    for (const auto& record : records) aktiv.push_back(record["aktiv"]);
+    EXPECT_EQ(aktiv, (std::vector<std::string>{"x", "x", "", ""}));
+    // Rows stay where they were, the selection stays, the counts follow.
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(selected_ids(), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(table_rows()[1][1], "x");
+    EXPECT_EQ(table_rows()[2][1], "");
+    EXPECT_EQ(table_rows()[3][1], "");
+    EXPECT_EQ(status_text(), "Adressen: 4 | Aktive Adressen: 2 | Total Kaffee: 5");
+}
+
+TEST_F(RecordCommandsTest, ToggleWithTheFilterOnKeepsTheRowVisibleUntilTheNextReload) {
+    write_addresses(address_file_of({record_json(0, "x", "A", "a"), record_json(1, "x", "B", "b")}));
+    start();
+    click_button(".top.filter");
+    click_row("0");
+    click_button(".top.toggle");
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(table_rows()[0][1], "");
+    click_button(".top.filter");
+    click_button(".top.filter");
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(RecordCommandsTest, AFailedWriteIsReportedAndTheProgramGoesOn) {
+    write_addresses(address_file_of({record_json(0, "x", "A", "a")}));
+    start();
+    // The data directory goes away while the program runs.
+    std::filesystem::remove_all(data_dir.path());
+    answer_next_message_box("ok");
+    click_button(".top.insert");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Unerwarteter Fehler");
+    EXPECT_NE(message_boxes[0].message.find(address_file()), std::string::npos) << message_boxes[0].message;
+    EXPECT_FALSE(path_exists(data_dir.path()));
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0"}));
+}
+
+}  // namespace

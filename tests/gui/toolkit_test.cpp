@@ -1,0 +1,101 @@
+// The toolkit layer: texts reach Tcl unchanged and never as script, handlers
+// run inside the error boundary, variables read back what widgets hold.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "toolkit.h"
+
+namespace {
+
+class ToolkitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        interp = std::make_unique<tk::Interp>("toolkit-test", "ToolkitTest");
+        interp->set_error_reporter([this](const std::string& what, const std::string& why) {
+            reports.push_back(what + ": " + why);
+        });
+    }
+    std::unique_ptr<tk::Interp> interp;
+    std::vector<std::string> reports;
+};
+
+TEST_F(ToolkitTest, TextsRoundTripThroughTclUnchanged) {
+    const std::string texts[] = {"", "plain", "Müller ß", std::string("nul\0inside", 10), "😀 beyond the BMP",
+                                 "{unbalanced", "$x [exit] \\ \"q\""};
+    for (const std::string& text : texts) {
+        EXPECT_EQ(tk::Obj(text).str(), text);
+        interp->call("label", ".l", "-text", text);
+        EXPECT_EQ(interp->call(".l", "cget", "-text").str(), text);
+        interp->call("destroy", ".l");
+        tk::TextVar variable(*interp, text);
+        EXPECT_EQ(variable.get(), text);
+    }
+}
+
+TEST_F(ToolkitTest, ScriptSyntaxInATextIsNeverRun) {
+    interp->call("set", "::ran", 0);
+    interp->call("label", ".l", "-text", "[set ::ran 1]");
+    interp->call("entry", ".e");
+    interp->call(".e", "insert", "end", "[set ::ran 1] $::ran");
+    EXPECT_EQ(interp->call(".e", "get").str(), "[set ::ran 1] $::ran");
+    EXPECT_EQ(interp->call("set", "::ran").str(), "0");
+}
+
+TEST_F(ToolkitTest, AFailingCallThrowsWithTclsMessage) {
+    try {
+        interp->call("winfo", "width", ".nowhere");
+        FAIL() << "no exception";
+    } catch (const tk::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("bad window path name \".nowhere\""), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(ToolkitTest, AHandlersExceptionIsReportedAndTheNextEventIsHandled) {
+    int calls = 0;
+    interp->command("::quendal::fails", "Knopf", [&](tk::Args) {
+        ++calls;
+        throw std::runtime_error("kaputt");
+    });
+    interp->call("button", ".b", "-command", "::quendal::fails");
+    interp->call(".b", "invoke");
+    interp->call(".b", "invoke");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(reports, (std::vector<std::string>{"Knopf: kaputt", "Knopf: kaputt"}));
+}
+
+TEST_F(ToolkitTest, AHandlerGetsItsArgumentsAsSeparateWords) {
+    std::vector<std::string> seen;
+    interp->command("::quendal::echo", "echo", [&](tk::Args args) {
+        for (Tcl_Obj* arg : args.subspan(1)) seen.push_back(tk::Obj(arg).str());
+    });
+    interp->call("::quendal::echo", "a b", "{c", "ü");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a b", "{c", "ü"}));
+}
+
+TEST_F(ToolkitTest, AHandlerMayDeleteItsOwnCommand) {
+    std::string captured = "still alive";
+    interp->command("::quendal::self", "self", [&, captured](tk::Args) {
+        interp->delete_command("::quendal::self");
+        // The handler object must outlive the deletion until it returns.
+        EXPECT_EQ(captured, "still alive");
+    });
+    interp->call("::quendal::self");
+    EXPECT_THROW(interp->call("::quendal::self"), tk::Error);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ToolkitTest, VariablesFollowTheirWidgets) {
+    tk::BoolVar flag(*interp, false);
+    interp->call("checkbutton", ".c", "-variable", flag.name());
+    interp->call(".c", "invoke");
+    EXPECT_TRUE(flag.get());
+    tk::IntVar number(*interp, 41);
+    number.set(number.get() + 1);
+    EXPECT_EQ(interp->call("set", number.name()).str(), "42");
+}
+
+}  // namespace
