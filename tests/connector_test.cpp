@@ -1,0 +1,469 @@
+#include "connector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "config.h"
+#include "test_files.h"
+
+namespace {
+
+std::set<std::string> entries_of(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> keys_of(const AddressRecord& record) {
+    std::vector<std::string> keys;
+    for (const auto& item : record.items()) keys.push_back(item.key());
+    return keys;
+}
+
+std::vector<RecordId> ids_of(const AddressList& records) {
+    std::vector<RecordId> ids;
+    for (const auto& record : records) ids.push_back(id_of(record));
+    return ids;
+}
+
+const std::vector<std::string> filled_key_order = {"aktiv", "firma", "name", "strasse", "plzort", "email", "anzahl"};
+
+AddressRecord inserted_record() {
+    AddressRecord record = AddressRecord::object();
+    record["aktiv"] = "x";
+    record["firma"] = "Firma";
+    record["name"] = "Name";
+    record["strasse"] = "Strasse";
+    record["plzort"] = "Plz/Ort";
+    record["email"] = "E-Mail";
+    record["anzahl"] = "1";
+    return record;
+}
+
+// A settings file under a private HOME whose data directory is `data`.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("HOME", home.path().c_str(), 1);
+        config = std::make_unique<Config>();
+        config->set("json", "path", data.path());
+    }
+
+    JSONConnector store() { return JSONConnector(*config); }
+    std::string file() const { return data.file(address_file_name); }
+
+    TempDir home;
+    TempDir data;
+    std::unique_ptr<Config> config;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, FileIsTheDataDirectoryJoinedWithTheFileNameReadOnce) {
+    for (auto [path, expected] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"", "quendal-adress-etiketten-verwaltung-v7.json"},
+             {"/srv/daten/", "/srv/daten/quendal-adress-etiketten-verwaltung-v7.json"},
+             {"/srv/daten", "/srv/daten/quendal-adress-etiketten-verwaltung-v7.json"},
+             {"~/daten", "~/daten/quendal-adress-etiketten-verwaltung-v7.json"}}) {
+        config->set("json", "path", path);
+        JSONConnector connector(*config);
+        EXPECT_EQ(connector.json_file(), expected);
+        config->set("json", "path", "/elsewhere");
+        EXPECT_EQ(connector.json_file(), expected) << "the setting is read only by the constructor";
+    }
+}
+
+TEST_F(StoreTest, NoFileMeansNoRecordsAndTheFirstInsertWritesRecordZero) {
+    auto connector = store();
+    EXPECT_TRUE(connector.get_all().empty());
+    EXPECT_TRUE(connector.get_all_sorted_by("name", true).empty());
+    EXPECT_EQ(connector.get_by_id(0), std::nullopt);
+
+    AddressRecord record = inserted_record();
+    EXPECT_EQ(connector.create_new(record), 0);
+    EXPECT_EQ(record["record_id"], 0);
+    EXPECT_EQ(keys_of(record).back(), "record_id");
+    EXPECT_EQ(read_text_file(file()),
+              "[\n"
+              "    {\n"
+              "        \"aktiv\": \"x\",\n"
+              "        \"firma\": \"Firma\",\n"
+              "        \"name\": \"Name\",\n"
+              "        \"strasse\": \"Strasse\",\n"
+              "        \"plzort\": \"Plz/Ort\",\n"
+              "        \"email\": \"E-Mail\",\n"
+              "        \"anzahl\": \"1\",\n"
+              "        \"record_id\": 0\n"
+              "    }\n"
+              "]");
+    EXPECT_EQ(entries_of(data.path()), std::set<std::string>{address_file_name});
+}
+
+TEST_F(StoreTest, NewIdIsTheLargestIdPlusOneAndGoesLast) {
+    struct Case {
+        std::string ids_in_file;
+        RecordId expected;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"0,5", 6}, Case{"5,0", 6}, Case{"-3", -2}, Case{"7,-10", 8},
+                          Case{"9223372036854775806", INT64_MAX}}) {
+        std::string text = "[";
+        std::string rest = c.ids_in_file;
+        std::vector<RecordId> before;
+        while (!rest.empty()) {
+            auto comma = rest.find(',');
+            std::string id = rest.substr(0, comma);
+            before.push_back(std::stoll(id));
+            text += (text.size() > 1 ? "," : "") + std::string("{\"record_id\":") + id + "}";
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        }
+        write_text_file(file(), text + "]");
+
+        // A record id the caller's record brings along is replaced and moved last.
+        AddressRecord record = {{"record_id", 99}, {"name", "Neu"}};
+        EXPECT_EQ(store().create_new(record), c.expected) << c.ids_in_file;
+        EXPECT_EQ(keys_of(record), (std::vector<std::string>{"name", "record_id"})) << c.ids_in_file;
+        EXPECT_EQ(record["record_id"], c.expected);
+
+        AddressList after = store().get_all();
+        before.push_back(c.expected);
+        EXPECT_EQ(ids_of(after), before) << c.ids_in_file;
+        EXPECT_EQ(text_of(after.back(), "name"), "Neu");
+    }
+}
+
+TEST_F(StoreTest, NoIdAfterTheLargestPossibleOne) {
+    const std::string text = "[{\"record_id\": 9223372036854775807}]";
+    write_text_file(file(), text);
+    AddressRecord record = inserted_record();
+    EXPECT_THROW(store().create_new(record), AddressFileError);
+    EXPECT_EQ(read_text_file(file()), text);
+}
+
+TEST_F(StoreTest, MissingTextKeysAreAddedAtTheEndAndStoredByTheNextRewrite) {
+    write_text_file(file(), R"([{"name": "N", "record_id": 1, "firma": "F"}, {"record_id": 2}])");
+    AddressList records = store().get_all();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(keys_of(records[0]), (std::vector<std::string>{"name", "record_id", "firma", "aktiv", "strasse",
+                                                             "plzort", "email", "anzahl"}));
+    EXPECT_EQ(text_of(records[0], "email"), "");
+    EXPECT_EQ(records[0]["email"], "");
+
+    store().delete_by_id(2);
+    EXPECT_EQ(read_text_file(file()),
+              "[\n"
+              "    {\n"
+              "        \"name\": \"N\",\n"
+              "        \"record_id\": 1,\n"
+              "        \"firma\": \"F\",\n"
+              "        \"aktiv\": \"\",\n"
+              "        \"strasse\": \"\",\n"
+              "        \"plzort\": \"\",\n"
+              "        \"email\": \"\",\n"
+              "        \"anzahl\": \"\"\n"
+              "    }\n"
+              "]");
+}
+
+TEST_F(StoreTest, UnknownMembersSurviveARewriteInTheirPlace) {
+    write_text_file(file(),
+                    R"([{"record_id": 3, "telefon": "0123", "aktiv": "x", "firma": "", "name": "A", "strasse": "",)"
+                    R"( "plzort": "", "email": "", "anzahl": "2", "extra": {"liste": [1, -2.5, true, null, {}, []],)"
+                    R"( "gross": 18446744073709551615, "klein": 1e100}}, {"record_id": 4}])");
+    store().delete_by_id(4);
+    EXPECT_EQ(read_text_file(file()),
+              "[\n"
+              "    {\n"
+              "        \"record_id\": 3,\n"
+              "        \"telefon\": \"0123\",\n"
+              "        \"aktiv\": \"x\",\n"
+              "        \"firma\": \"\",\n"
+              "        \"name\": \"A\",\n"
+              "        \"strasse\": \"\",\n"
+              "        \"plzort\": \"\",\n"
+              "        \"email\": \"\",\n"
+              "        \"anzahl\": \"2\",\n"
+              "        \"extra\": {\n"
+              "            \"liste\": [\n"
+              "                1,\n"
+              "                -2.5,\n"
+              "                true,\n"
+              "                null,\n"
+              "                {},\n"
+              "                []\n"
+              "            ],\n"
+              "            \"gross\": 18446744073709551615,\n"
+              "            \"klein\": 1e+100\n"
+              "        }\n"
+              "    }\n"
+              "]");
+}
+
+TEST_F(StoreTest, RepeatedMemberNameKeepsTheLastValueAtTheFirstPlace) {
+    write_text_file(file(), R"([{"record_id": 1, "name": "erster", "firma": "F", "name": "letzter", "record_id": 7}])");
+    AddressList records = store().get_all();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(id_of(records[0]), 7);
+    EXPECT_EQ(text_of(records[0], "name"), "letzter");
+    EXPECT_EQ(keys_of(records[0]), (std::vector<std::string>{"record_id", "name", "firma", "aktiv", "strasse",
+                                                             "plzort", "email", "anzahl"}));
+    // The id check sees only the surviving id: 1 is free, 7 is taken.
+    EXPECT_EQ(store().get_by_id(1), std::nullopt);
+    EXPECT_NE(store().get_by_id(7), std::nullopt);
+}
+
+TEST_F(StoreTest, SortsStablyByUnsignedBytesInBothDirections) {
+    struct Case {
+        std::string field;
+        std::vector<std::string> values;  // ids 0, 1, 2, ... in file order
+        std::vector<RecordId> ascending, descending;
+    };
+    const std::vector<Case> cases = {
+        {"anzahl", {"2", "10", "9"}, {1, 0, 2}, {2, 0, 1}},
+        {"firma", {"B", "A", "B", "A"}, {1, 3, 0, 2}, {0, 2, 1, 3}},
+        {"name", {"a", "B"}, {1, 0}, {0, 1}},
+        {"name", {"ä", "z", "Z"}, {2, 1, 0}, {0, 1, 2}},
+        {"plzort", {"ab", "", "a"}, {1, 2, 0}, {0, 2, 1}},
+        {"email", {"x", "x", "x"}, {0, 1, 2}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        AddressList records;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            records.push_back({{"record_id", static_cast<RecordId>(i)}, {c.field, c.values[i]}});
+        const std::string text = format_address_file(records);
+        write_text_file(file(), text);
+
+        EXPECT_EQ(ids_of(store().get_all_sorted_by(c.field)), c.ascending) << c.field << " " << c.values[0];
+        EXPECT_EQ(ids_of(store().get_all_sorted_by(c.field, true)), c.descending) << c.field << " " << c.values[0];
+        EXPECT_EQ(read_text_file(file()), text) << "sorting never writes";
+    }
+}
+
+TEST_F(StoreTest, SortedRecordsComeWithTheirKeysFilled) {
+    write_text_file(file(), R"([{"record_id": 0, "name": "b"}, {"record_id": 1, "name": "a", "x": 1}])");
+    AddressList records = store().get_all_sorted_by("name");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(keys_of(records[0]), (std::vector<std::string>{"record_id", "name", "x", "aktiv", "firma", "strasse",
+                                                             "plzort", "email", "anzahl"}));
+}
+
+TEST_F(StoreTest, GetByIdFindsTheRecordWithItsKeysFilled) {
+    write_text_file(file(), R"([{"record_id": 4, "name": "vier"}, {"record_id": -1, "name": "minus"}])");
+    auto found = store().get_by_id(-1);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(text_of(*found, "name"), "minus");
+    EXPECT_EQ(keys_of(*found).size(), 8u);
+    EXPECT_EQ(text_of(*store().get_by_id(4), "name"), "vier");
+    EXPECT_EQ(store().get_by_id(5), std::nullopt);
+}
+
+TEST_F(StoreTest, DeleteRemovesOnlyThatRecordAndKeepsTheOrder) {
+    write_text_file(file(), R"([{"record_id": 5}, {"record_id": 1}, {"record_id": 3}])");
+    store().delete_by_id(1);
+    EXPECT_EQ(ids_of(store().get_all()), (std::vector<RecordId>{5, 3}));
+    store().delete_by_id(5);
+    store().delete_by_id(3);
+    EXPECT_EQ(read_text_file(file()), "[]");
+}
+
+TEST_F(StoreTest, UpdatePutsTheNewRecordInPlaceWithItsOwnKeyOrder) {
+    write_text_file(file(), R"([{"record_id": 0, "name": "a"}, {"name": "b", "alt": true, "record_id": 1},)"
+                            R"( {"record_id": 2, "name": "c"}])");
+    AddressRecord changed = {{"record_id", 1}, {"aktiv", ""},  {"firma", "F"}, {"name", "neu"},
+                             {"strasse", ""},  {"plzort", ""}, {"email", ""},  {"anzahl", "3"}};
+    store().update_record(changed);
+    AddressList records = store().get_all();
+    EXPECT_EQ(ids_of(records), (std::vector<RecordId>{0, 1, 2}));
+    EXPECT_EQ(records[1], changed);
+    EXPECT_EQ(keys_of(records[1]), keys_of(changed));
+    EXPECT_FALSE(records[1].contains("alt"));
+}
+
+TEST_F(StoreTest, UpdateOrDeleteWithoutMatchStillRewritesTheFile) {
+    const std::string compact = R"([{"record_id":0,"name":"ü"}])";
+    const std::string rewritten = format_address_file(parse_address_file(compact, "x"));
+    ASSERT_NE(rewritten, compact);
+
+    write_text_file(file(), compact);
+    store().update_record({{"record_id", 9}, {"name", "niemand"}});
+    EXPECT_EQ(read_text_file(file()), rewritten);
+
+    write_text_file(file(), compact);
+    store().delete_by_id(9);
+    EXPECT_EQ(read_text_file(file()), rewritten);
+}
+
+TEST_F(StoreTest, UpdateOrDeleteWithoutFileCreateAnEmptyList) {
+    store().delete_by_id(0);
+    EXPECT_EQ(read_text_file(file()), "[]");
+    std::filesystem::remove(file());
+    store().update_record({{"record_id", 0}, {"name", "x"}});
+    EXPECT_EQ(read_text_file(file()), "[]");
+}
+
+TEST_F(StoreTest, MissingDataDirectoryReadsAsEmptyButWritesFail) {
+    const std::string missing = data.file("fehlt");
+    config->set("json", "path", missing);
+    auto connector = store();
+    EXPECT_TRUE(connector.get_all().empty());
+    EXPECT_EQ(connector.get_by_id(0), std::nullopt);
+
+    AddressRecord record = inserted_record();
+    EXPECT_THROW(connector.create_new(record), FileError);
+    EXPECT_THROW(connector.delete_by_id(0), FileError);
+    EXPECT_THROW(connector.update_record({{"record_id", 0}}), FileError);
+    EXPECT_FALSE(path_exists(missing));
+    EXPECT_TRUE(entries_of(data.path()).empty());
+}
+
+TEST_F(StoreTest, DirectoryInTheFilesPlaceIsAnError) {
+    std::filesystem::create_directory(file());
+    EXPECT_THROW(store().get_all(), FileError);
+    AddressRecord record = inserted_record();
+    EXPECT_THROW(store().create_new(record), FileError);
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_EQ(entries_of(data.path()), std::set<std::string>{address_file_name});
+}
+
+TEST_F(StoreTest, EmptyFilesAndByteOrderMarkAreAccepted) {
+    struct Case {
+        std::string text;
+        std::vector<RecordId> ids;
+    };
+    for (const Case& c : {Case{"", {}}, Case{" \r\n\t\n", {}}, Case{"\xEF\xBB\xBF", {}},
+                          Case{"\xEF\xBB\xBF  \n", {}}, Case{"\xEF\xBB\xBF[]", {}},
+                          Case{"\xEF\xBB\xBF[{\"record_id\": 2}]\r\n", {2}}, Case{"\n[\r\n{\"record_id\": 0}\r\n]\n", {0}}}) {
+        write_text_file(file(), c.text);
+        EXPECT_EQ(ids_of(store().get_all()), c.ids) << c.text;
+    }
+    // A rewrite drops the byte-order mark.
+    store().delete_by_id(0);
+    EXPECT_EQ(read_text_file(file()), "[]");
+}
+
+TEST_F(StoreTest, DamagedFilesAreRefusedAndNeverWrittenOver) {
+    struct Case {
+        std::string text;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"{}", "sie enthält keine Liste von Adressen."},
+        {"\xEF\xBB\xBF\"[]\"", "sie enthält keine Liste von Adressen."},
+        {"[{\"record_id\": 0}, 1]", "Eintrag 2 ist kein JSON-Objekt."},
+        {"[{\"record_id\": 0}, {\"record_id\": 1}, {\"name\": \"x\"}]", "Eintrag 3 hat keine record_id."},
+        {"[{\"record_id\": 1.0}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
+        {"[{\"record_id\": \"1\"}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
+        {"[{\"record_id\": null}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
+        {"[{\"record_id\": 18446744073709551616}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
+        {"[{\"record_id\": 9223372036854775808}]", "die record_id von Eintrag 1 ist zu groß."},
+        {"[{\"record_id\": 0}, {\"record_id\": 5}, {\"record_id\": 0}]",
+         "Eintrag 3 hat dieselbe record_id 0 wie Eintrag 1."},
+        {"[{\"record_id\": 0, \"name\": 5}]", "der Wert von \"name\" in Eintrag 1 ist kein Text."},
+        {"[{\"record_id\": 0, \"aktiv\": true}]", "der Wert von \"aktiv\" in Eintrag 1 ist kein Text."},
+        {"[{\"record_id\": 0}, {\"record_id\": 1, \"anzahl\": null}]",
+         "der Wert von \"anzahl\" in Eintrag 2 ist kein Text."},
+        {"[{\"record_id\": 0},\n  x]", "sie enthält kein gültiges JSON (Fehler in Zeile 2, Spalte 3)."},
+        {"[{\"record_id\": 0, \"name\": \"ä\"},\n{\"name\": \"ö\" x}]",
+         "sie enthält kein gültiges JSON (Fehler in Zeile 2, Spalte 14)."},
+        {"[{\"record_id\": 0}", "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 18)."},
+        {"[] []", "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 4)."},
+        {"// Adressen\n[]", "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 1)."},
+        {"[{\"record_id\": 0, \"name\": \"\\ud800\"}]",
+         "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 34)."},
+        {"[{\"record_id\": 0, \"name\": \"M\xfcller\"}]",
+         "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 29)."},
+        {"\xEF\xBB\xBF[\n\"\xc3\xa4\xc0\xaf\"]", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 2, Spalte 3)."},
+        {"[\"\xed\xa0\x80\"]", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 3)."},
+        {"[\"\xf4\x90\x80\x80\"]", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 3)."},
+        {"[] \xe2\x82", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 4)."},
+    };
+    for (const Case& c : cases) {
+        write_text_file(file(), c.text);
+        const std::string expected = "Die Adressdatei " + file() + " ist beschädigt: " + c.problem;
+        try {
+            store().get_all();
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const AddressFileError& e) {
+            EXPECT_EQ(std::string(e.what()), expected) << c.text;
+        }
+        EXPECT_THROW(store().get_all_sorted_by("name"), AddressFileError) << c.text;
+        EXPECT_THROW(store().get_by_id(0), AddressFileError) << c.text;
+
+        AddressRecord record = inserted_record();
+        EXPECT_THROW(store().create_new(record), AddressFileError) << c.text;
+        EXPECT_THROW(store().delete_by_id(0), AddressFileError) << c.text;
+        EXPECT_THROW(store().update_record({{"record_id", 0}, {"name", "neu"}}), AddressFileError) << c.text;
+        EXPECT_EQ(read_text_file(file()), c.text);
+        EXPECT_EQ(entries_of(data.path()), std::set<std::string>{address_file_name}) << c.text;
+    }
+}
+
+TEST_F(StoreTest, RecordsThatWouldDamageTheFileAreNotWritten) {
+    write_text_file(file(), "[{\"record_id\": 0}]");
+    AddressRecord not_text = {{"name", 5}};
+    EXPECT_THROW(store().create_new(not_text), std::invalid_argument);
+    EXPECT_THROW(store().update_record({{"name", "ohne id"}}), std::invalid_argument);
+    EXPECT_THROW(store().update_record({{"record_id", "0"}}), std::invalid_argument);
+    EXPECT_THROW(store().update_record({{"record_id", 0}, {"anzahl", 3}}), std::invalid_argument);
+    EXPECT_EQ(read_text_file(file()), "[{\"record_id\": 0}]");
+}
+
+TEST(FormatAddressFile, HasTheExactLayoutAndEscapesOnlyWhatJsonNeeds) {
+    EXPECT_EQ(format_address_file({}), "[]");
+
+    AddressRecord first = {{"aktiv", "x"}, {"name", "Jürg \"Jöggi\" Müller"}, {"record_id", 0}};
+    AddressRecord second = AddressRecord::object();
+    second["record_id"] = -7;
+    second["firma"] = std::string("\x01\x1f\b\f\n\r\t\\/\x7f\0 \xf0\x9f\x98\x80 é", 19);
+    second["leer"] = AddressRecord::object();
+    second["liste"] = {1, "zwei", {{"drei", 3.25}}};
+    EXPECT_EQ(format_address_file({first, second}),
+              "[\n"
+              "    {\n"
+              "        \"aktiv\": \"x\",\n"
+              "        \"name\": \"Jürg \\\"Jöggi\\\" Müller\",\n"
+              "        \"record_id\": 0\n"
+              "    },\n"
+              "    {\n"
+              "        \"record_id\": -7,\n"
+              "        \"firma\": \"\\u0001\\u001f\\b\\f\\n\\r\\t\\\\/\x7f\\u0000 \xf0\x9f\x98\x80 é\",\n"
+              "        \"leer\": {},\n"
+              "        \"liste\": [\n"
+              "            1,\n"
+              "            \"zwei\",\n"
+              "            {\n"
+              "                \"drei\": 3.25\n"
+              "            }\n"
+              "        ]\n"
+              "    }\n"
+              "]");
+}
+
+TEST(FormatAddressFile, ReadsBackWhatItWrote) {
+    AddressList records = {
+        {{"record_id", 3}, {"aktiv", "x"}, {"firma", "Ä\"\\\n"}, {"name", "n"}, {"strasse", ""},
+         {"plzort", ""}, {"email", ""}, {"anzahl", "1"}, {"zusatz", {1, 2}}}};
+    EXPECT_EQ(parse_address_file(format_address_file(records), "f"), records);
+}
+
+TEST(RecordAccess, TextIdAndActiveMark) {
+    AddressRecord record = {{"record_id", 12}, {"aktiv", "x"}, {"name", "N"}};
+    EXPECT_EQ(id_of(record), 12);
+    EXPECT_EQ(text_of(record, "name"), "N");
+    EXPECT_EQ(text_of(record, "firma"), "");
+    EXPECT_TRUE(is_active(record));
+    for (const char* mark : {"", "X", "x ", "ja", "1"}) {
+        record["aktiv"] = mark;
+        EXPECT_FALSE(is_active(record)) << mark;
+    }
+    record.erase("aktiv");
+    EXPECT_FALSE(is_active(record));
+}
