@@ -10,6 +10,8 @@ packages=(
   libgtest-dev
   xvfb xauth x11-utils xdotool
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream groff-base
+  libbenchmark-dev
 )
 
 missing=()
