@@ -2,8 +2,13 @@
 
 #include <tcl.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "atomic_file.h"
 #include "connector.h"
@@ -105,12 +110,13 @@ void GuiTest::write_config(const std::string& json_path, const std::string& csv_
 void GuiTest::write_addresses(const std::string& json_text) { write_text_file(address_file(), json_text); }
 std::string GuiTest::read_addresses() const { return read_text_file(address_file()); }
 
+// Tk keeps its X connection open for the life of the process; a child forked
+// after that would share it with this process.
+bool tk_started_in_this_process = false;
+
 void GuiTest::start() {
-    const auto hook = [this](tk::Interp& interp) {
-        interp_ = &interp;
-        interp.call("eval", find_message_box_script);
-        for (auto& waiter : waiters_) waiter->token = Tcl_CreateTimerHandler(20, Waiter::poll, waiter.get());
-    };
+    tk_started_in_this_process = true;
+    const auto hook = [this](tk::Interp& interp) { attach(interp); };
     try {
         app = std::make_unique<Application>(Application::StartMode::build_only, hook);
     } catch (...) {
@@ -166,7 +172,9 @@ void GuiTest::press(const std::string& widget, int x, int y, const std::string& 
 }
 
 void GuiTest::release(const std::string& widget, int x, int y) {
-    tcl().call("event", "generate", widget, "<ButtonRelease-1>", "-x", x, "-y", y);
+    // Like a real release, it carries button 1 in its state: only then does Tk
+    // end the press's implicit grab (it matters while a dialog holds a grab).
+    tcl().call("event", "generate", widget, "<ButtonRelease-1>", "-x", x, "-y", y, "-state", 256);
     settle();
 }
 
@@ -180,7 +188,9 @@ void GuiTest::double_click(const std::string& widget, int x, int y) {
     tcl().call("event", "generate", widget, "<ButtonPress-1>", "-x", x, "-y", y);
     tcl().call("event", "generate", widget, "<ButtonRelease-1>", "-x", x, "-y", y);
     tcl().call("event", "generate", widget, "<ButtonPress-1>", "-x", x, "-y", y);
-    tcl().call("event", "generate", widget, "<ButtonRelease-1>", "-x", x, "-y", y);
+    // Like a real release, it carries button 1 in its state: only then does Tk
+    // end the press's implicit grab (it matters while a dialog holds a grab).
+    tcl().call("event", "generate", widget, "<ButtonRelease-1>", "-x", x, "-y", y, "-state", 256);
     settle();
 }
 
@@ -260,4 +270,147 @@ void GuiTest::schedule(std::unique_ptr<Waiter> waiter) {
     // Before start() there is no event loop yet; start() schedules it then.
     if (interp_) waiter->token = Tcl_CreateTimerHandler(20, Waiter::poll, waiter.get());
     waiters_.push_back(std::move(waiter));
+}
+
+void GuiTest::attach(tk::Interp& interp) {
+    interp_ = &interp;
+    interp.call("eval", find_message_box_script);
+    for (auto& waiter : waiters_) waiter->token = Tcl_CreateTimerHandler(20, Waiter::poll, waiter.get());
+}
+
+std::vector<std::string> GuiTest::open_dialogs() {
+    std::vector<std::string> dialogs;
+    if (!interp_ || !tcl().window_exists(".")) return dialogs;
+    for (const tk::Obj& child : tcl().call("winfo", "children", ".").elements(tcl().get())) {
+        const std::string path = child.str();
+        if (path.starts_with(".dialog") && eval("winfo", "class", path) == "Toplevel") dialogs.push_back(path);
+    }
+    return dialogs;
+}
+
+void GuiTest::when_dialog_appears(std::function<void(const std::string& dialog)> action) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    auto dialog = std::make_shared<std::string>();
+    waiter->ready = [this, dialog] {
+        for (const std::string& path : open_dialogs()) {
+            if (tcl().call("winfo", "viewable", path).to_int(tcl().get()) != 0) {
+                *dialog = path;
+                return true;
+            }
+        }
+        return false;
+    };
+    waiter->action = [dialog, action = std::move(action)] { action(*dialog); };
+    schedule(std::move(waiter));
+}
+
+void GuiTest::answer_next_directory_chooser(const std::string& directory) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    auto chooser = std::make_shared<std::string>();
+    waiter->ready = [this, chooser] {
+        // Tk keeps the chooser after use, withdrawn; it is "__tk_choosedir"
+        // under its parent window.
+        std::vector<std::string> windows{"."};
+        while (!windows.empty()) {
+            const std::string w = windows.back();
+            windows.pop_back();
+            if (eval("winfo", "class", w) == "TkChooseDir" &&
+                tcl().call("winfo", "viewable", w).to_int(tcl().get()) != 0) {
+                *chooser = w;
+                return true;
+            }
+            for (const tk::Obj& child : tcl().call("winfo", "children", w).elements(tcl().get())) {
+                windows.push_back(child.str());
+            }
+        }
+        return false;
+    };
+    waiter->action = [this, chooser, directory] {
+        const std::string& w = *chooser;
+        directory_choosers.push_back(
+            {w, eval("wm", "title", w), eval("set", "::tk::dialog::file::__tk_choosedir(selectPath)")});
+        if (directory.empty()) {
+            tcl().call(w + ".contents.f2.cancel", "invoke");
+            return;
+        }
+        const std::string entry = w + ".contents.f2.ent";
+        tcl().call(entry, "delete", 0, "end");
+        tcl().call(entry, "insert", 0, directory);
+        // The first OK goes into the directory, the second takes it.
+        tcl().call(w + ".contents.f2.ok", "invoke");
+        tcl().call("update", "idletasks");
+        tcl().call(w + ".contents.f2.ok", "invoke");
+    };
+    schedule(std::move(waiter));
+}
+
+int GuiTest::run_program_in_child() {
+    if (tk_started_in_this_process) {
+        ADD_FAILURE() << "run_program_in_child() needs a test process that has not started Tk (start()) yet";
+        return -1;
+    }
+    const std::string report_file = home.path() + "/child-report.json";
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t child = fork();
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return -1;
+    }
+    if (child == 0) {
+        alarm(60);  // a window that nobody answers would wait for ever
+        const std::string stderr_file = home.path() + "/child-stderr.txt";
+        if (!std::freopen(stderr_file.c_str(), "w", stderr)) _exit(99);
+        // The report is of this run only.
+        const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int parts_before = result.total_part_count();
+        message_boxes.clear();
+        directory_choosers.clear();
+        notes.clear();
+        int status = 0;
+        try {
+            Application program(Application::StartMode::run, [this](tk::Interp& interp) { attach(interp); });
+        } catch (const std::exception&) {
+            status = 1;
+        }
+        std::fflush(stderr);
+        bool failed = false;
+        for (int i = parts_before; i < result.total_part_count(); ++i) failed |= result.GetTestPartResult(i).failed();
+        nlohmann::ordered_json report = {{"failed", failed},
+                                         {"stderr", read_text_file(stderr_file)},
+                                         {"message_boxes", nlohmann::ordered_json::array()},
+                                         {"choosers", nlohmann::ordered_json::array()},
+                                         {"notes", notes}};
+        for (const SeenMessageBox& box : message_boxes) {
+            report["message_boxes"].push_back({box.title, box.message, box.icon, box.parent});
+        }
+        for (const SeenChooser& seen : directory_choosers) {
+            report["choosers"].push_back({seen.path, seen.title, seen.start_dir});
+        }
+        write_text_file(report_file, report.dump());
+        _exit(status);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "waitpid failed";
+        return -1;
+    }
+    // Those answers were for the child; they are not to answer a later start() here.
+    waiters_.clear();
+    if (path_exists(report_file)) {
+        const auto report = nlohmann::ordered_json::parse(read_text_file(report_file));
+        std::filesystem::remove(report_file);
+        if (report["failed"].get<bool>()) ADD_FAILURE() << "a check failed inside the program's child process";
+        message_boxes.clear();
+        for (const auto& box : report["message_boxes"]) {
+            message_boxes.push_back({box[0], box[1], box[2], box[3]});
+        }
+        directory_choosers.clear();
+        for (const auto& seen : report["choosers"]) directory_choosers.push_back({seen[0], seen[1], seen[2]});
+        notes = report["notes"].get<std::vector<std::string>>();
+        child_stderr = report["stderr"].get<std::string>();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -102,9 +102,13 @@ protected:
 
     // Runs the whole program (event loop included) in a child process with the
     // answers scheduled so far and returns its exit status (-1: it did not
-    // exit). What the child saw (message boxes, choosers, notes) is copied
-    // back into this fixture; a failure inside the child fails the test.
+    // exit). What the child saw (message boxes, choosers, notes, its standard
+    // error) is copied back into this fixture; a failure inside the child
+    // fails the test. Only
+    // in a test executable that never calls start(): Tk keeps its X
+    // connection open for the life of the process, and a child would share it.
     int run_program_in_child();
+    std::string child_stderr;  // what the child wrote to standard error
 
     TempDir home;
     TempDir data_dir;

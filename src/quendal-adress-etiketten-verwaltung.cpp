@@ -1,0 +1,497 @@
+#include "quendal-adress-etiketten-verwaltung.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <unordered_map>
+
+#include "app_icon.h"
+#include "atomic_file.h"
+#include "count.h"
+#include "label_export.h"
+#include "windows.h"
+
+namespace {
+
+// The table's data columns "0" to "6" and their headings.
+constexpr const char* column_headings[] = {"Aktiv", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail", "Anzahl"};
+
+std::string title_with_version() { return std::string(product_title) + " " + product_version; }
+
+}  // namespace
+
+Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
+    root = std::make_unique<tk::Interp>(program_name, window_class);
+    tk::Interp& tcl = *root;
+    if (on_interp) on_interp(tcl);
+    tcl.set_error_reporter([this](const std::string&, const std::string& why) {
+        show_error(*root, error_title, why, ".");
+    });
+    tcl.call("wm", "title", ".", title_with_version());
+    tcl.call("wm", "protocol", ".", "WM_DELETE_WINDOW", bind_command("on_close", "Quit", [this](tk::Args) {
+                 on_close();
+             }));
+    tcl.call("wm", "geometry", ".", "1050x700+700+200");
+    set_window_icon(tcl);
+    try {
+        config = std::make_unique<Config>();
+        filter_active = std::make_unique<tk::BoolVar>(tcl, false);
+        connector = std::make_unique<JSONConnector>(*config);
+        model = std::make_unique<Model>(*connector);
+        load_config();
+        if (!tcl.window_exists(".")) return;  // closed during the start-up check
+        csv_file = join_path(csv_path, csv_file_name);
+        statusbar = std::make_unique<tk::TextVar>(tcl, "");
+        if (!config_good) {
+            try {
+                show_error(tcl, "Fehler Konfiguration",
+                           "Die Konfiguration ist fehlerhaft, bitte prüfe deine config.ini", ".");
+            } catch (const std::exception&) {
+                // The main window was closed over the warning: the start ends all the same.
+                if (tcl.window_exists(".")) throw;
+            }
+            return;
+        }
+        build_layout();
+        first_sort_after_start();
+    } catch (const std::exception& error) {
+        std::cerr << program_name << ": " << error.what() << std::endl;
+        if (tcl.window_exists(".")) {
+            try {
+                show_error(tcl, error_title, std::string(error.what()) + "\n\nDas Programm wird beendet.", ".");
+            } catch (const std::exception&) {
+            }
+        }
+        throw;
+    }
+    if (mode == StartMode::run) tcl.run_event_loop();
+}
+
+Application::~Application() = default;
+
+std::string Application::bind_command(const std::string& name, const std::string& what, tk::Handler handler) {
+    const std::string full_name = "::quendal::" + name;
+    root->command(full_name, what, std::move(handler));
+    return full_name;
+}
+
+void Application::load_config() {
+    csv_path = config->get("csv", "path");
+    if (!csv_path.empty() && !config->get("json", "path").empty()) {
+        config_good = true;
+        return;
+    }
+    // The user may close the main window at any point of this; the start
+    // then ends quietly, and a step failing because of it is no error.
+    const auto step = [this](void (Application::*body)()) {
+        if (!root->window_exists(".")) return;
+        try {
+            (this->*body)();
+        } catch (const std::exception&) {
+            if (root->window_exists(".")) throw;
+        }
+    };
+    step(&Application::show_config_error);
+    step(&Application::show_settings);
+}
+
+void Application::show_config_error() {
+    show_error(*root, "Fehlerhafte Konfiguration", "Konnte benötigte Parameter in config.ini nicht finden", ".");
+}
+
+void Application::build_layout() {
+    tk::Interp& tcl = *root;
+    tcl.call("frame", ".top");
+    tcl.call("pack", ".top", "-side", "top", "-fill", "x");
+    tcl.call("frame", ".data", "-background", "teal");
+    tcl.call("pack", ".data", "-side", "top", "-fill", "both", "-expand", 1);
+    tcl.call("frame", ".bottom");
+    tcl.call("pack", ".bottom", "-side", "bottom", "-fill", "x");
+
+    const auto push_button = [&](const char* path, const char* text, const char* side, const std::string& command) {
+        tcl.call("button", path, "-text", text, "-width", 8, "-command", command);
+        tcl.call("pack", path, "-side", side);
+    };
+    push_button(".top.insert", "Insert", "left", bind_command("insert_record", "Insert", [this](tk::Args) {
+                    insert_record();
+                }));
+    push_button(".top.delete", "Delete", "left", bind_command("delete_record", "Delete", [this](tk::Args) {
+                    delete_record();
+                }));
+    push_button(".top.export", "Export CSV", "left", bind_command("export_csv", "Export CSV", [this](tk::Args) {
+                    export_csv();
+                }));
+    push_button(".top.toggle", "Toggle Aktiv", "left",
+                bind_command("toggle_active", "Toggle Aktiv", [this](tk::Args) { toggle_active(); }));
+    tcl.call("checkbutton", ".top.filter", "-text", "Filter aktiv", "-variable", filter_active->name(), "-command",
+             bind_command("populate_table", "Filter aktiv", [this](tk::Args) { populate_table(); }));
+    tcl.call("pack", ".top.filter", "-side", "left");
+    push_button(".top.quit", "Quit", "right", "::quendal::on_close");
+    push_button(".top.settings", "Settings", "right",
+                bind_command("show_settings", "Settings", [this](tk::Args) { show_settings(); }));
+
+    const std::string scroll = ".data.scroll";
+    tcl.call("ttk::treeview", table, "-columns", tk::list({"0", "1", "2", "3", "4", "5", "6"}), "-show", "headings",
+             "-yscrollcommand", tk::list({scroll, "set"}));
+    for (int column = 0; column < 7; ++column) {
+        tcl.call(table, "heading", std::to_string(column), "-text", column_headings[column]);
+    }
+    tcl.call(table, "column", "0", "-anchor", "center", "-width", 0);
+    tcl.call("ttk::scrollbar", scroll, "-orient", "vertical", "-command", tk::list({table, "yview"}));
+    // The scroll bar is packed first: the table asks for more width than the
+    // window has and would otherwise squeeze it out of sight.
+    tcl.call("pack", scroll, "-side", "right", "-fill", "y");
+    tcl.call("pack", table, "-side", "left", "-fill", "both", "-expand", 1);
+
+    const auto int_arg = [this](tk::Args args, size_t i) { return static_cast<int>(tk::Obj(args[i]).to_int(root->get())); };
+    tcl.call("bind", table, "<ButtonRelease-1>",
+             tk::list({bind_command("mouse_click", "Sortieren", [this, int_arg](tk::Args args) {
+                           mouse_click(int_arg(args, 1), int_arg(args, 2));
+                       }),
+                       "%x", "%y"}));
+    tcl.call("bind", table, "<Return>",
+             bind_command("enter_button", "Adresse bearbeiten", [this](tk::Args) { enter_button(); }));
+    tcl.call("bind", table, "<Double-Button-1>",
+             tk::list({bind_command("mouse_click_double", "Adresse bearbeiten",
+                                    [this, int_arg](tk::Args args) {
+                                        mouse_click_double(int_arg(args, 1), int_arg(args, 2));
+                                    }),
+                       "%x", "%y"}));
+    const std::string focus_table_command =
+        tk::list({bind_command("focus_table", "Tabelle", [this](tk::Args args) { focus_table(tk::Obj(args[1]).str()); }),
+                  "%K"})
+            .str();
+    tcl.call("bind", ".", "<Up>", focus_table_command);
+    tcl.call("bind", ".", "<Down>", focus_table_command);
+
+    tcl.call("label", statusbar_path, "-textvariable", statusbar->name());
+    tcl.call("pack", statusbar_path, "-side", "left");
+    table_is_built = true;
+}
+
+namespace {
+
+// The value lists of the rows shown last, by record id, kept with the
+// interpreter. A refresh hands the table the same list again for a record
+// whose texts are unchanged: making and freeing seven strings per row was
+// most of the time a refresh of thousands of rows took.
+using ShownRows = std::unordered_map<RecordId, tk::Obj>;
+
+ShownRows& shown_rows(tk::Interp& tcl) {
+    static const char* const key = "quendal::shown_rows";
+    if (auto* rows = static_cast<ShownRows*>(Tcl_GetAssocData(tcl.get(), key, nullptr))) return *rows;
+    auto* rows = new ShownRows;
+    Tcl_SetAssocData(
+        tcl.get(), key, [](ClientData data, Tcl_Interp*) { delete static_cast<ShownRows*>(data); }, rows);
+    return *rows;
+}
+
+// The record's seven texts in column order, found in one pass over its members.
+std::array<const std::string*, 7> row_texts(const AddressRecord& record) {
+    static const std::string empty;
+    std::array<const std::string*, 7> texts;
+    texts.fill(&empty);
+    for (const auto& [key, value] : record.get_ref<const AddressRecord::object_t&>()) {
+        if (!value.is_string()) continue;
+        for (size_t i = 0; i < text_keys.size(); ++i) {
+            if (key == text_keys[i]) {
+                texts[i] = &value.get_ref<const std::string&>();
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
+// Whether the list holds exactly these texts. Texts that Tcl keeps in a form
+// of its own (NUL, characters beyond U+FFFF) never match, so they are always
+// made anew.
+bool holds_texts(const tk::Obj& values, const std::array<const std::string*, 7>& texts) {
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, values.get(), &count, &items) != TCL_OK || count != 7) return false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        int length = 0;
+        const char* bytes = Tcl_GetStringFromObj(items[i], &length);
+        (void)bytes;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Application::populate_table(bool reload) {
+    if (reload) address_list = model->get_all();
+    delete_all_table_items();
+    // The words that every row shares are made once.
+    const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
+        values_word("-values");
+    const bool only_active = filter_active->get();
+    ShownRows& before = shown_rows(*root);
+    ShownRows now;
+    for (const AddressRecord& record : address_list) {
+        if (only_active && !is_active(record)) continue;
+        const RecordId id = id_of(record);
+        const std::array<const std::string*, 7> texts = row_texts(record);
+        ShownRows::node_type row = before.extract(id);
+        tk::Obj values;
+        if (!row.empty() && holds_texts(row.mapped(), texts)) {
+            values = row.mapped();
+        } else {
+            std::array<tk::Obj, 7> cells;
+            for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(*texts[i]);
+            values = tk::list(cells);
+        }
+        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word,
+                                 tk::Obj(static_cast<long long>(id)), values_word, values};
+        root->eval(words);
+        if (row.empty()) {
+            now.emplace(id, std::move(values));
+        } else {
+            row.mapped() = std::move(values);
+            now.insert(std::move(row));
+        }
+    }
+    before = std::move(now);  // rows no longer shown let go of their lists
+    update_status_bar();
+}
+
+void Application::delete_all_table_items() {
+    root->call(table, "delete", root->call(table, "children", ""));
+}
+
+void Application::_count_address_records() {
+    long long active = 0;
+    long long coffee = 0;
+    for (const AddressRecord& record : address_list) {
+        if (!is_active(record)) continue;
+        ++active;
+        // A count that is no whole number adds nothing here; the export and
+        // the edit dialog name it to the user.
+        coffee += labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
+    }
+    length_address_list = static_cast<long long>(address_list.size());
+    length_address_list_active = active;
+    count_coffee = coffee;
+}
+
+void Application::update_status_bar() {
+    _count_address_records();
+    statusbar->set("Adressen: " + std::to_string(*length_address_list) +
+                   " | Aktive Adressen: " + std::to_string(*length_address_list_active) +
+                   " | Total Kaffee: " + std::to_string(*count_coffee));
+}
+
+void Application::first_sort_after_start() {
+    address_list = model->get_all();
+    std::stable_sort(address_list.begin(), address_list.end(), [](const AddressRecord& a, const AddressRecord& b) {
+        const int by_firma = text_of(a, record_key::firma).compare(text_of(b, record_key::firma));
+        if (by_firma != 0) return by_firma < 0;
+        return text_of(a, record_key::name) < text_of(b, record_key::name);
+    });
+    populate_table(false);
+}
+
+void Application::on_close() {
+    if (root->window_exists(".")) root->call("destroy", ".");
+}
+
+std::vector<std::string> Application::selected_rows() {
+    std::vector<std::string> rows;
+    for (const tk::Obj& row : root->call(table, "selection").elements(root->get())) rows.push_back(row.str());
+    return rows;
+}
+
+// Row ids are the records' ids as decimal text.
+static RecordId row_id_to_record_id(tk::Interp& tcl, const std::string& row) {
+    return static_cast<RecordId>(tk::Obj(row).to_int(tcl.get()));
+}
+
+void Application::mouse_click(int x, int y) {
+    // Only where the button is released counts: a press on a row or a column
+    // border that ends over a heading sorts too.
+    if (root->call(table, "identify", "region", x, y).str() == "heading") click_on_header(x);
+}
+
+void Application::click_on_header(int x) {
+    const std::string column = root->call(table, "identify", "column", x, 0).str();
+    if (column == last_sort_field) {
+        sort_order = !sort_order;
+    } else {
+        sort_order = false;
+        last_sort_field = column;
+    }
+    std::string key(record_key::name);
+    if (column.size() == 2 && column[0] == '#' && column[1] >= '1' && column[1] <= '7') {
+        key = text_keys[static_cast<size_t>(column[1] - '1')];
+    }
+    address_list = model->get_all_sorted_by(key, sort_order);
+    populate_table(false);
+}
+
+void Application::focus_table(const std::string& key) {
+    const std::vector<tk::Obj> rows = root->call(table, "children", "").elements(root->get());
+    if (rows.empty()) return;
+    // With a focus row, the table's own Up/Down handling has already moved it.
+    if (!root->call(table, "focus").str().empty()) return;
+    const tk::Obj& target = key == "Up" ? rows.back() : rows.front();
+    root->call(table, "selection", "set", tk::list({target}));
+    root->call(table, "focus", target);
+    root->call(table, "see", target);
+    root->call("focus", "-force", table);
+}
+
+void Application::deselect_tree() { root->call(table, "selection", "set", tk::list({})); }
+
+void Application::insert_record() {
+    AddressRecord record = AddressRecord::object();
+    record[record_key::aktiv] = "x";
+    record[record_key::firma] = "Firma";
+    record[record_key::name] = "Name";
+    record[record_key::strasse] = "Strasse";
+    record[record_key::plzort] = "Plz/Ort";
+    record[record_key::email] = "E-Mail";
+    record[record_key::anzahl] = "1";
+    model->create_new(record);
+    populate_table();
+    deselect_tree();
+}
+
+void Application::delete_record() {
+    const std::vector<std::string> selected = selected_rows();
+    if (selected.empty()) return;
+    if (selected.size() > 1) {
+        show_error(*root, "Mehrere Adressen ausgewählt", "Es können nur einzelne Adressen gelöscht werden", ".");
+        return;
+    }
+    if (ask_yes_no(*root, "Eintrag löschen?",
+                   "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
+        model->delete_by_id(row_id_to_record_id(*root, selected.front()));
+    }
+    deselect_tree();
+    populate_table();
+}
+
+void Application::toggle_active() {
+    const std::vector<std::string> selected = selected_rows();
+    if (selected.empty()) return;
+    std::vector<RecordId> ids;
+    for (const std::string& row : selected) ids.push_back(row_id_to_record_id(*root, row));
+    for (AddressRecord& record : address_list) {
+        const RecordId id = id_of(record);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+        record[record_key::aktiv] = text_of(record, record_key::aktiv).empty() ? "x" : "";
+        model->update_record(record);
+        root->call(table, "set", static_cast<long long>(id), "0", text_of(record, record_key::aktiv));
+    }
+    update_status_bar();
+}
+
+void Application::export_csv() {
+    try {
+        export_labels(address_list, *config, csv_file);
+    } catch (const InvalidCountError& error) {
+        show_error(*root, "Ungültige Anzahl",
+                   std::string(error.what()) + "\n\nEs wurden keine Etiketten exportiert. Bitte korrigiere die Anzahl.",
+                   ".");
+    } catch (const FileError& error) {
+        std::cerr << program_name << ": Export CSV: " << error.what() << std::endl;
+        std::string message = "Could not write file " + csv_file;
+        // A missing directory is the common case and needs no further words.
+        if (error.error_number() != ENOENT) message += "\n" + std::string(std::strerror(error.error_number()));
+        show_error(*root, "Unexpected error", message, ".");
+    }
+}
+
+void Application::mouse_click_double(int x, int y) {
+    // Only a row's cell; a double-click on a heading is two clicks that sort.
+    if (root->call(table, "identify", "region", x, y).str() == "cell") edit_selected_record();
+}
+
+void Application::enter_button() { edit_selected_record(); }
+
+void Application::edit_selected_record() {
+    const tk::Obj focus_row = root->call(table, "focus");
+    if (focus_row.str().empty()) return;
+    open_window_edit_records(focus_row.to_int(root->get()));
+}
+
+void Application::open_window_edit_records(RecordId record_id) {
+    reap_dialogs();
+    std::unique_ptr<EditRecord> dialog;
+    try {
+        dialog = std::make_unique<EditRecord>(*this, *root, record_id, *config);
+    } catch (const RecordNotFound& not_found) {
+        // The dialog's store reads the data directory saved now, which may
+        // hold another address file than the one the table shows.
+        show_error(*root, "Adresse nicht gefunden", not_found.what(), ".");
+        populate_table();
+        return;
+    }
+    Window& opened = *dialog;
+    dialogs.push_back(std::move(dialog));
+    open_modal(opened);
+}
+
+SettingsWindow* Application::open_window_settings() {
+    reap_dialogs();
+    auto dialog = std::make_unique<SettingsWindow>(*this, *root, *config);
+    SettingsWindow* opened = dialog.get();
+    const std::string path = opened->path();
+    dialogs.push_back(std::move(dialog));
+    open_modal(*opened);
+    // Closed again before it was shown: the object may be freed already.
+    return root->window_exists(path) ? opened : nullptr;
+}
+
+void Application::show_settings() {
+    SettingsWindow* dialog = open_window_settings();
+    if (!dialog) return;
+    root->call("tkwait", "window", dialog->path());
+}
+
+void Application::open_modal(Window& dialog) {
+    // The dialog can be closed while it is waited for; from here on only its path is used.
+    const std::string path = dialog.path();
+    try {
+        root->call("wm", "transient", path, ".");
+        root->call("tkwait", "visibility", path);
+        root->call("grab", "set", path);
+    } catch (const std::exception&) {
+        if (!root->window_exists(".") || !root->window_exists(path)) return;  // closed meanwhile
+        root->call("destroy", path);
+        throw;
+    }
+}
+
+const std::string& Application::dialog_gone_command() {
+    if (dialog_gone_command_.empty()) {
+        // Freed when idle, never inside a handler of the dialog itself.
+        const std::string reap =
+            bind_command("reap_dialogs", "Dialog schliessen", [this](tk::Args) { reap_dialogs(); });
+        dialog_gone_command_ = bind_command("dialog_gone", "Dialog schliessen", [this, reap](tk::Args) {
+            root->call("after", "cancel", reap);
+            root->call("after", "idle", reap);
+        });
+    }
+    return dialog_gone_command_;
+}
+
+void Application::reap_dialogs() {
+    std::erase_if(dialogs, [this](const std::unique_ptr<Window>& dialog) {
+        return !dialog->busy() && !root->window_exists(dialog->path());
+    });
+}
+
+int run_application() {
+    try {
+        Application application;
+        return 0;
+    } catch (const std::exception& error) {
+        // Already reported where the interpreter still existed; say it once more
+        // here for the case that it never did (no display, say).
+        std::cerr << program_name << ": the program could not start: " << error.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The program: the main window with its address table, its commands and the
+// dialogs it opens.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "address_record.h"
+#include "config.h"
+#include "connector.h"
+#include "model.h"
+#include "toolkit.h"
+
+class Window;
+class SettingsWindow;
+
+inline constexpr const char* product_title = "Quendal Adress-Etiketten Verwaltung";
+inline constexpr const char* product_version = "0.3.0b";
+inline constexpr const char* window_class = "QuendalAdressEtiketten";
+inline constexpr const char* program_name = "quendal-adress-etiketten-verwaltung";
+inline constexpr const char* error_title = "Unerwarteter Fehler";
+
+class Application {
+public:
+    // run: the whole life of the program, ending when the main window is
+    // closed. build_only: returns once the table is shown, for tests that
+    // drive the window themselves.
+    enum class StartMode { run, build_only };
+
+    // `on_interp` runs as soon as the interpreter exists (tests hook in there).
+    explicit Application(StartMode mode = StartMode::run,
+                         const std::function<void(tk::Interp&)>& on_interp = {});
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    tk::Interp& interp() { return *root; }
+    bool config_good_() const { return config_good; }
+    const AddressList& addresses() const { return address_list; }
+
+    // The table's and the status bar's widget paths.
+    static constexpr const char* table_path = ".data.table";
+    static constexpr const char* statusbar_path = ".bottom.status";
+
+    void populate_table(bool reload = true);
+    void delete_all_table_items();
+    void update_status_bar();
+    void first_sort_after_start();
+    void on_close();
+
+    // Selection, sorting and keyboard entry.
+    void mouse_click(int x, int y);
+    void click_on_header(int x);
+    void focus_table(const std::string& key);
+    void deselect_tree();
+
+    // Record commands and the export.
+    void insert_record();
+    void delete_record();
+    void toggle_active();
+    void export_csv();
+
+    // Dialogs.
+    void mouse_click_double(int x, int y);
+    void enter_button();
+    void edit_selected_record();
+    void open_window_edit_records(RecordId record_id);
+    SettingsWindow* open_window_settings();
+    void show_settings();
+
+    // Whether the main table exists yet (not while the start-up check runs).
+    bool table_built() const { return table_is_built; }
+    // A command for a dialog's <Destroy> binding: frees the dialogs whose
+    // window is gone at the next idle moment.
+    const std::string& dialog_gone_command();
+
+private:
+    void load_config();
+    void show_config_error();
+    void build_layout();
+    void _count_address_records();
+    void open_modal(Window& dialog);
+    void reap_dialogs();
+    std::vector<std::string> selected_rows();
+    std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);
+
+    std::unique_ptr<tk::Interp> root;
+    std::unique_ptr<Config> config;
+    bool config_good = false;
+    AddressList address_list;
+    bool sort_order = false;
+    std::string last_sort_field = "#3";
+    std::unique_ptr<tk::BoolVar> filter_active;
+    std::unique_ptr<JSONConnector> connector;
+    std::unique_ptr<Model> model;
+    std::string csv_file_name = "quendal-adress-etiketten.csv";
+    std::string csv_path;
+    std::string csv_file;
+    std::unique_ptr<tk::TextVar> statusbar;
+    std::optional<long long> length_address_list;
+    std::optional<long long> length_address_list_active;
+    std::optional<long long> count_coffee;
+    std::string table = table_path;
+    bool table_is_built = false;
+    std::string dialog_gone_command_;
+    // Open dialogs; each is removed once its window is gone.
+    std::vector<std::unique_ptr<Window>> dialogs;
+};
+
+// The entry: constructs the Application and turns a failed start into a
+// warning and a non-zero exit status.
+int run_application();
