@@ -59,17 +59,6 @@ protected:
 
     std::string grab() { return eval("grab", "current"); }
 
-    // Runs `body` once per case, each on a fresh start.
-    template <class Case, class Body>
-    void for_each_case(const std::vector<Case>& cases, Body body) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c);
-            body(c);
-            TearDown();
-            message_boxes.clear();
-            SetUp();
-        }
-    }
 };
 
 TEST_F(EditRecordTest, DoubleClickShowsTheStoredValuesAndSaveMovesTheIdToTheFront) {

@@ -128,6 +128,13 @@ void GuiTest::start() {
     settle();
 }
 
+void GuiTest::restart() {
+    TearDown();
+    message_boxes.clear();
+    directory_choosers.clear();
+    SetUp();
+}
+
 void GuiTest::settle() {
     if (interp_ && tcl().window_exists(".")) tcl().update();
 }

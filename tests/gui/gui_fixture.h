@@ -53,6 +53,18 @@ protected:
     }
     void settle();  // processes all pending events
 
+    // Ends this start and sets up a fresh one, for tests that run the same
+    // steps over a table of cases.
+    void restart();
+    template <class Case, class Body>
+    void for_each_case(const std::vector<Case>& cases, Body body) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c);
+            body(c);
+            restart();
+        }
+    }
+
     // The visible rows of the main table: each the row id and its 7 cells.
     std::vector<std::string> table_ids();
     std::vector<std::vector<std::string>> table_rows();

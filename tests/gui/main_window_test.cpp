@@ -78,12 +78,10 @@ TEST_F(MainWindowTest, QuitAndTheCloseButtonEndTheProgram) {
         if (how == "button") {
             click_button(".top.quit");
         } else {
-            eval("wm", "protocol", ".", "WM_DELETE_WINDOW");
             tcl().call("eval", eval("wm", "protocol", ".", "WM_DELETE_WINDOW"));
         }
         EXPECT_FALSE(tcl().window_exists(".")) << how;
-        TearDown();
-        SetUp();
+        restart();
     }
 }
 

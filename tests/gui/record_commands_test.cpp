@@ -72,9 +72,7 @@ TEST_F(RecordCommandsTest, DeleteAnsweredNoOrEscapeKeepsTheAddressAndClearsTheSe
         EXPECT_EQ(read_addresses(), file) << answer;  // not even rewritten
         EXPECT_TRUE(selected_ids().empty()) << answer;
         EXPECT_EQ(table_ids(), (std::vector<std::string>{"1", "0"})) << answer;
-        TearDown();
-        message_boxes.clear();
-        GuiTest::SetUp();
+        restart();
     }
 }
 

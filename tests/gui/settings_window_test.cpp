@@ -31,17 +31,6 @@ protected:
     }
     std::string grab() { return eval("grab", "current"); }
 
-    template <class Case, class Body>
-    void for_each_case(const std::vector<Case>& cases, Body body) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c);
-            body(c);
-            TearDown();
-            message_boxes.clear();
-            directory_choosers.clear();
-            SetUp();
-        }
-    }
 };
 
 TEST_F(SettingsWindowTest, TheButtonShowsTheFileAsItIsNowAndWaitsUntilTheDialogCloses) {
@@ -118,9 +107,7 @@ TEST_F(SettingsWindowTest, OkWithoutBothDirectoriesWarnsAndSavesNothing) {
         EXPECT_EQ(open_dialogs(), std::vector<std::string>{dialog});
         EXPECT_EQ(grab(), dialog);
         EXPECT_EQ(input(json_entry(dialog)), json);
-        TearDown();
-        message_boxes.clear();
-        SetUp();
+        restart();
     }
 }
 

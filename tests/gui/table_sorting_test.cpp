@@ -103,12 +103,7 @@ TEST_F(TableSortingTest, UpAndDownFromAButtonEnterTheTable) {
             << keysym;
         EXPECT_EQ(focus_id(), selected_ids().front()) << keysym;
         EXPECT_EQ(eval("focus"), Application::table_path) << keysym;
-        TearDown();
-        GuiTest::SetUp();
-        write_addresses(address_file_of({record_json(0, "x", "Beta", "anna", "2"),
-                                         record_json(1, "", "Alpha", "Zoe", "10"),
-                                         record_json(2, "x", "Beta", "Max", "9"),
-                                         record_json(3, "x", "alpha", "Ärger", "1")}));
+        restart();
     }
 }
 
