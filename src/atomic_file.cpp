@@ -1,13 +1,17 @@
 #include "atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +82,39 @@ mode_t current_umask() {
     return mask;
 }
 
+// A temporary file is "." + the file's name + "." + six random characters + this.
+constexpr const char* temp_suffix = ".tmp";
+
+// Temporary files of writers killed before their rename would pile up beside
+// the file. Every writer holds a lock on its own temporary file until the
+// rename, so one that nobody holds is abandoned and can go.
+void remove_abandoned_temporaries(const std::string& target) {
+    const std::string directory = directory_of(target);
+    const std::string prefix = "." + base_name_of(target) + ".";
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            // Exactly the names a writer gives: the prefix, six characters, the suffix.
+            const std::size_t length = prefix.size() + 6 + std::strlen(temp_suffix);
+            if (name.size() == length && name.substr(0, prefix.size()) == prefix &&
+                name.substr(length - std::strlen(temp_suffix)) == temp_suffix)
+                names.emplace_back(name);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& name : names) {
+        const std::string path = join_path(directory, name);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        FdCloser closer(fd);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;  // a live writer's
+        ::unlink(path.c_str());
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> read_file_if_exists(const std::string& path) {
@@ -87,17 +124,25 @@ std::optional<std::string> read_file_if_exists(const std::string& path) {
         throw FileError("read", path, errno);
     }
     FdCloser closer(fd);
+    // Read straight into a string of the file's size: a large address file
+    // is then neither copied through a buffer nor grown step by step.
+    struct stat st;
+    std::size_t expected = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
     std::string content;
-    char buffer[65536];
+    std::size_t size = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // One byte more than expected, so the end of the file is seen at once.
+        if (content.size() < size + 1) content.resize(std::max(expected + 1, std::max<std::size_t>(size * 2, 65536)));
+        ssize_t n = ::read(fd, content.data() + size, content.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError("read", path, errno);
         }
         if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
+    content.resize(size);
     return content;
 }
 
@@ -109,11 +154,14 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), targe
 
     auto slash = target_.rfind('/');
     std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." +
-                          base_name_of(target_) + ".XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+                          base_name_of(target_) + ".XXXXXX" + temp_suffix;
+    int fd = ::mkostemps(pattern.data(), static_cast<int>(std::strlen(temp_suffix)), O_CLOEXEC);
     if (fd < 0) throw FileError("write", path_, errno);
     fd_ = fd;
     temp_path_ = pattern;
+    // Marks the file as in use until the rename (see remove_abandoned_temporaries).
+    // Without lock support nothing is ever removed, so a failure here is harmless.
+    ::flock(fd_, LOCK_EX);
 
     // mkstemp creates the file as 0600; give it the mode the replaced file
     // had, or the one a plain open(O_CREAT, 0666) would have given.
@@ -149,10 +197,13 @@ void AtomicFileWriter::commit() {
     if (::fsync(fd_) != 0) throw FileError("write", path_, errno);
     int fd = fd_;
     fd_ = -1;
+    // The lock goes with the last descriptor, so a copy keeps it over the rename.
+    FdCloser lock(::dup(fd));
     // close() reports delayed write errors on some file systems (NFS).
     if (::close(fd) != 0 && errno != EINTR) throw FileError("write", path_, errno);
     if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw FileError("write", path_, errno);
     committed_ = true;
+    remove_abandoned_temporaries(target_);
 
     // Make the rename itself survive a crash.
     std::string directory = directory_of(target_);

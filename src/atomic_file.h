@@ -29,6 +29,8 @@ std::optional<std::string> read_file_if_exists(const std::string& path);
 // renames it over `path`. Destroyed without commit(), it removes the temporary
 // file and leaves `path` as it was. A symbolic link at `path` is followed, so
 // the link stays and its target gets the new content.
+// A successful commit() also removes the temporary files that writers killed
+// before their rename left beside the file.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path);

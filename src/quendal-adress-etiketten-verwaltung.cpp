@@ -187,12 +187,15 @@ ShownRows& shown_rows(tk::Interp& tcl) {
     return *rows;
 }
 
-// The record's seven texts in column order, found in one pass over its members.
-std::array<const std::string*, 7> row_texts(const AddressRecord& record) {
+// The record's seven texts in column order, found in one pass over its
+// members: with many thousands of records, each further lookup of a key
+// costs as much as the toolkit's work for the row.
+std::array<const std::string*, 7> row_texts(const AddressRecord& record, RecordId* id = nullptr) {
     static const std::string empty;
     std::array<const std::string*, 7> texts;
     texts.fill(&empty);
     for (const auto& [key, value] : record.get_ref<const AddressRecord::object_t&>()) {
+        if (id && key == record_key::record_id) *id = value.get<RecordId>();
         if (!value.is_string()) continue;
         for (size_t i = 0; i < text_keys.size(); ++i) {
             if (key == text_keys[i]) {
@@ -204,6 +207,8 @@ std::array<const std::string*, 7> row_texts(const AddressRecord& record) {
     return texts;
 }
 
+constexpr size_t aktiv_column = 0, anzahl_column = 6;
+
 // Whether the list holds exactly these texts. Texts that Tcl keeps in a form
 // of its own (NUL, characters beyond U+FFFF) never match, so they are always
 // made anew.
@@ -214,7 +219,8 @@ bool holds_texts(const tk::Obj& values, const std::array<const std::string*, 7>&
     for (size_t i = 0; i < texts.size(); ++i) {
         int length = 0;
         const char* bytes = Tcl_GetStringFromObj(items[i], &length);
-        (void)bytes;
+        if (static_cast<size_t>(length) != texts[i]->size() || std::memcmp(bytes, texts[i]->data(), texts[i]->size()) != 0)
+            return false;
     }
     return true;
 }
@@ -222,7 +228,19 @@ bool holds_texts(const tk::Obj& values, const std::array<const std::string*, 7>&
 }  // namespace
 
 void Application::populate_table(bool reload) {
-    if (reload) address_list = model->get_all();
+    if (reload) {
+        // While the file is read anew, the old list waits as its file text, a
+        // third of its size, so that two whole lists never fill the memory at
+        // once; it is read back when the new one cannot be had.
+        const std::string waiting = format_address_file(address_list);
+        address_list = AddressList();
+        try {
+            address_list = model->get_all();
+        } catch (...) {
+            address_list = parse_address_file(waiting, "");
+            throw;
+        }
+    }
     delete_all_table_items();
     // The words that every row shares are made once.
     const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
@@ -231,9 +249,9 @@ void Application::populate_table(bool reload) {
     ShownRows& before = shown_rows(*root);
     ShownRows now;
     for (const AddressRecord& record : address_list) {
-        if (only_active && !is_active(record)) continue;
-        const RecordId id = id_of(record);
-        const std::array<const std::string*, 7> texts = row_texts(record);
+        RecordId id = 0;  // every record from the store has one
+        const std::array<const std::string*, 7> texts = row_texts(record, &id);
+        if (only_active && *texts[aktiv_column] != "x") continue;
         ShownRows::node_type row = before.extract(id);
         tk::Obj values;
         if (!row.empty() && holds_texts(row.mapped(), texts)) {
@@ -265,11 +283,12 @@ void Application::_count_address_records() {
     long long active = 0;
     long long coffee = 0;
     for (const AddressRecord& record : address_list) {
-        if (!is_active(record)) continue;
+        const std::array<const std::string*, 7> texts = row_texts(record);
+        if (*texts[aktiv_column] != "x") continue;
         ++active;
         // A count that is no whole number adds nothing here; the export and
         // the edit dialog name it to the user.
-        coffee += labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
+        coffee += labels_of_count(*texts[anzahl_column]).value_or(0);
     }
     length_address_list = static_cast<long long>(address_list.size());
     length_address_list_active = active;

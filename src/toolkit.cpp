@@ -113,11 +113,32 @@ std::vector<Obj> Obj::elements(Tcl_Interp* interp) const {
     return std::vector<Obj>(items, items + count);
 }
 
+namespace {
+
+// The raw pointers of a few words, on the stack: a table row is built and
+// inserted without any allocation of ours.
+class RawWords {
+public:
+    explicit RawWords(std::span<const Obj> words) {
+        if (words.size() > std::size(small_)) large_.resize(words.size());
+        Tcl_Obj** out = data();
+        for (const Obj& word : words) *out++ = word.get();
+        size_ = static_cast<int>(words.size());
+    }
+    Tcl_Obj** data() { return large_.empty() ? small_ : large_.data(); }
+    int size() const { return size_; }
+
+private:
+    Tcl_Obj* small_[16];
+    std::vector<Tcl_Obj*> large_;
+    int size_ = 0;
+};
+
+}  // namespace
+
 Obj list(std::span<const Obj> words) {
-    std::vector<Tcl_Obj*> raw;
-    raw.reserve(words.size());
-    for (const Obj& word : words) raw.push_back(word.get());
-    return Obj(Tcl_NewListObj(static_cast<int>(raw.size()), raw.data()));
+    RawWords raw(words);
+    return Obj(Tcl_NewListObj(raw.size(), raw.data()));
 }
 
 Obj list(std::initializer_list<Obj> words) { return list(std::span<const Obj>(words.begin(), words.size())); }
@@ -148,10 +169,8 @@ Interp::~Interp() {
 }
 
 Obj Interp::eval(std::span<const Obj> words) {
-    std::vector<Tcl_Obj*> raw;
-    raw.reserve(words.size());
-    for (const Obj& word : words) raw.push_back(word.get());
-    if (Tcl_EvalObjv(interp_, static_cast<int>(raw.size()), raw.data(), TCL_EVAL_GLOBAL) != TCL_OK) {
+    RawWords raw(words);
+    if (Tcl_EvalObjv(interp_, raw.size(), raw.data(), TCL_EVAL_GLOBAL) != TCL_OK) {
         std::string command;
         for (size_t i = 0; i < words.size() && i < 2; ++i) command += (i ? " " : "") + words[i].str();
         throw Error(command + ": " + result_text(interp_));

@@ -1,0 +1,703 @@
+// Measures the program at one size of address file, with the real main window
+// on an X display, against floors measured in turn with it, under the same
+// load (the machine is shared):
+//  - the format's cost: a bare nlohmann parse and dump(4) of the same file and
+//    a bare synced replace of the same bytes;
+//  - the toolkit's cost: tk_floor.tcl, a bare Tk script that fills a treeview
+//    of seven columns with the same rows, in a fresh interpreter with a main
+//    window of its own.
+// Peak memory is taken from two processes of their own: one that starts the
+// program and runs every command once, and tclsh running tk_floor.tcl alone.
+//
+// Usage:
+//   quendal_bench --addresses FILE --results OUT.json --tk-floor tk_floor.tcl
+//                 [--reps N] [--reps-toggle-100 N] [--only REGEX] [benchmark flags]
+//   quendal_bench --table RESULT.json...   prints the table of several sizes
+
+#include <benchmark/benchmark.h>
+#include <tcl.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "config.h"
+#include "connector.h"
+#include "label_export.h"
+#include "quendal-adress-etiketten-verwaltung.h"
+#include "toolkit.h"
+
+// From tk.h, which cannot be included beside the program's headers: X11's
+// Window would clash with the program's dialog class of that name.
+extern "C" int Tk_Init(Tcl_Interp* interp);
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// ------------------------------------------------------------ samples
+
+// Milliseconds per figure and per figure's floor ("floor:" + figure). The
+// table shows the best run of each: on a shared machine the fastest run is
+// the one least disturbed by others.
+std::map<std::string, std::vector<double>> samples;
+
+double ms_since(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+double ms_of(const std::function<void()>& body) {
+    const auto start = Clock::now();
+    body();
+    return ms_since(start);
+}
+
+double best(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+[[noreturn]] void fail(const std::string& why) {
+    std::cerr << "quendal_bench: " << why << std::endl;
+    std::_Exit(1);
+}
+
+void check(bool condition, const std::string& what) {
+    if (!condition) fail("check failed: " + what);
+}
+
+// ------------------------------------------------------------ setup
+
+struct Setup {
+    std::string address_source;  // the generated file, never changed
+    std::string work;            // HOME, data and export directories
+    std::string data_dir;
+    std::string export_dir;
+    std::string address_file;
+    std::string label_file;
+    std::string tk_floor_script;
+    int reps = 5;
+    int reps_toggle_100 = 1;
+    std::size_t records = 0;
+    std::size_t active = 0;
+    std::uintmax_t file_bytes = 0;
+};
+Setup setup;
+
+void write_text(const std::string& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) fail("cannot write " + path);
+}
+
+std::string read_text(const std::string& path) {
+    auto text = read_file_if_exists(path);
+    if (!text) fail("missing " + path);
+    return *text;
+}
+
+void prepare_work_dir() {
+    char pattern[] = "/tmp/quendal-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) fail("cannot create a work directory");
+    setup.work = pattern;
+    setup.data_dir = setup.work + "/daten";
+    setup.export_dir = setup.work + "/export";
+    fs::create_directories(setup.data_dir);
+    fs::create_directories(setup.export_dir);
+    fs::create_directories(setup.work + "/.config/quendal-adress-etiketten");
+    write_text(setup.work + "/.config/quendal-adress-etiketten/config.ini",
+               "[json]\npath = " + setup.data_dir + "\n\n[csv]\npath = " + setup.export_dir +
+                   "\n\n[absender]\n0 = Quendal Kaffeerösterei GmbH\n1 = Frau Müller\n2 = Große Straße 5\n"
+                   "3 = 80331 München\n\n");
+    ::setenv("HOME", setup.work.c_str(), 1);
+    setup.address_file = join_path(setup.data_dir, address_file_name);
+    setup.label_file = join_path(setup.export_dir, label_file_name);
+    fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
+    setup.file_bytes = fs::file_size(setup.address_file);
+}
+
+// The table's rows as one Tcl list {id aktiv firma name strasse plzort email anzahl}.
+tk::Obj rows_of(const AddressList& records) {
+    std::vector<tk::Obj> rows;
+    rows.reserve(records.size());
+    for (const AddressRecord& record : records) {
+        std::vector<tk::Obj> row{tk::Obj(static_cast<long long>(id_of(record)))};
+        for (std::string_view key : text_keys) row.emplace_back(text_of(record, key));
+        rows.push_back(tk::list(row));
+    }
+    return tk::list(rows);
+}
+
+// ------------------------------------------------------------ the program
+
+std::unique_ptr<Application> app;
+
+tk::Interp& tcl() { return app->interp(); }
+void settle() { tcl().update(); }
+const char* const table = Application::table_path;
+
+std::vector<std::string> table_ids() {
+    std::vector<std::string> ids;
+    for (const tk::Obj& id : tcl().call(table, "children", "").elements(tcl().get())) ids.push_back(id.str());
+    return ids;
+}
+
+void select_rows(const std::vector<std::string>& ids) {
+    std::vector<tk::Obj> words(ids.begin(), ids.end());
+    tcl().call(table, "selection", "set", tk::list(words));
+    settle();
+}
+
+void start_program() {
+    app = std::make_unique<Application>(Application::StartMode::build_only);
+    settle();
+    check(app->addresses().size() == setup.records, "the table shows every address after the start");
+}
+
+// Answers the yes/no question box with "yes" as soon as it is shown.
+void answer_yes_when_shown(ClientData) {
+    const std::string box = ".__tk__messagebox";
+    if (tcl().window_exists(box) && tcl().call("winfo", "viewable", box).to_int(tcl().get()) != 0) {
+        tcl().call(box + ".yes", "invoke");
+        return;
+    }
+    Tcl_CreateTimerHandler(1, answer_yes_when_shown, nullptr);
+}
+
+// A click on a heading, as the user makes it: press and release over it.
+void click_heading(int column) {
+    int x = 10;
+    for (int c = 0; c < column; ++c) {
+        x += static_cast<int>(tcl().call(table, "column", std::to_string(c), "-width").to_int(tcl().get()));
+    }
+    tcl().call("event", "generate", table, "<Motion>", "-x", x, "-y", 8);
+    tcl().call("event", "generate", table, "<ButtonPress-1>", "-x", x, "-y", 8);
+    tcl().call("event", "generate", table, "<ButtonRelease-1>", "-x", x, "-y", 8);
+    settle();
+}
+
+void invoke(const char* button) {
+    tcl().call(button, "invoke");
+    settle();
+}
+
+// The commands, each as the user gives it; each checks that it did its work.
+namespace command {
+
+void sort() {
+    click_heading(1);
+    check(table_ids().size() == setup.records, "the sort shows every address");
+}
+void filter_on() {
+    invoke(".top.filter");
+    check(table_ids().size() == setup.active, "the filter shows the active addresses");
+}
+void filter_off() {
+    invoke(".top.filter");
+    check(table_ids().size() == setup.records, "without the filter every address shows");
+}
+void insert() {
+    invoke(".top.insert");
+    check(app->addresses().size() == setup.records + 1, "insert adds an address");
+}
+// Removes what insert() added, through the store alone.
+void undo_insert() {
+    Config config;
+    JSONConnector store(config);
+    store.delete_by_id(id_of(app->addresses().back()));
+}
+// Adds an address through the store and selects its row, for delete().
+void prepare_delete() {
+    Config config;
+    JSONConnector store(config);
+    AddressRecord record = {{"aktiv", "x"},          {"firma", "Zu löschen GmbH"}, {"name", "Weg"},
+                            {"strasse", "Straße 1"}, {"plzort", "12345 Ort"},      {"email", "e@x.de"},
+                            {"anzahl", "1"}};
+    const RecordId id = store.create_new(record);
+    app->populate_table();
+    settle();
+    select_rows({std::to_string(id)});
+}
+void delete_selected() {
+    Tcl_CreateTimerHandler(0, answer_yes_when_shown, nullptr);
+    invoke(".top.delete");
+    check(app->addresses().size() == setup.records, "delete removes the address");
+}
+void toggle(std::size_t rows) {
+    std::vector<std::string> ids = table_ids();
+    ids.resize(std::min(rows, ids.size()));
+    select_rows(ids);
+    const std::string before = tcl().call(table, "set", ids.front(), "0").str();
+    invoke(".top.toggle");
+    check(tcl().call(table, "set", ids.front(), "0").str() != before, "toggle changes the mark");
+}
+void refresh() {
+    // What closing any dialog runs.
+    app->populate_table();
+    settle();
+}
+void export_labels() {
+    fs::remove(setup.label_file);
+    invoke(".top.export");
+    check(fs::exists(setup.label_file), "the export writes the label file");
+}
+
+}  // namespace command
+
+// ------------------------------------------------------------ floors
+
+// The floors' parts, each measured when asked, in this process.
+class Floors {
+public:
+    Floors() {
+        bare_ = new_bare_interp();
+        const AddressList records = parse_address_file(read_text(setup.address_file), setup.address_file);
+        rows_ = rows_of(records);
+        floor_file_ = join_path(setup.data_dir, "floor.json");
+    }
+    ~Floors() { Tcl_DeleteInterp(bare_); }
+
+    // Read and parse the address file with nlohmann alone.
+    double parse() {
+        return ms_of([&] {
+            document_ = Json::parse(read_text(setup.address_file));
+        });
+    }
+    // dump(4) of what parse() read.
+    double dump() {
+        return ms_of([&] { text_ = document_.dump(4); });
+    }
+    // A synced replace of what dump() wrote, beside the address file.
+    double write() {
+        return ms_of([&] { synced_replace(floor_file_, text_); });
+    }
+    double parse_dump_write() { return parse() + dump() + write(); }
+    // The bare Tk script's fill of the table, all rows or the active ones.
+    double fill(bool only_active) {
+        const tk::Obj words[] = {tk::Obj("floor_fill"), rows_, tk::Obj(only_active ? 1 : 0)};
+        std::vector<Tcl_Obj*> raw;
+        for (const tk::Obj& word : words) raw.push_back(word.get());
+        return ms_of([&] {
+            if (Tcl_EvalObjv(bare_, 3, raw.data(), TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
+        });
+    }
+    // A fresh interpreter with Tk, its window and an empty table shown.
+    double tk_start() {
+        Tcl_Interp* fresh = nullptr;
+        const double ms = ms_of([&] { fresh = new_bare_interp(); });
+        Tcl_DeleteInterp(fresh);
+        return ms;
+    }
+    // A synced replace of the label file's bytes, beside it.
+    double label_write() {
+        const std::string bytes = read_text(setup.label_file);
+        return ms_of([&] { synced_replace(setup.label_file + ".floor", bytes); });
+    }
+
+private:
+    static Tcl_Interp* new_bare_interp() {
+        Tcl_Interp* interp = Tcl_CreateInterp();
+        if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) fail(Tcl_GetStringResult(interp));
+        Tcl_SetVar(interp, "::quendal_floor_embedded", "1", TCL_GLOBAL_ONLY);
+        if (Tcl_EvalFile(interp, setup.tk_floor_script.c_str()) != TCL_OK ||
+            Tcl_Eval(interp, "floor_build") != TCL_OK)
+            fail(Tcl_GetStringResult(interp));
+        return interp;
+    }
+
+    // What any program that keeps its file safe must pay, and nothing more.
+    static void synced_replace(const std::string& path, const std::string& bytes) {
+        const std::string temp = path + ".tmp";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) fail("cannot open " + temp);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) fail("cannot write " + temp);
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fsync(fd) != 0 || ::close(fd) != 0) fail("cannot sync " + temp);
+        if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot rename " + temp);
+    }
+
+    Tcl_Interp* bare_ = nullptr;
+    tk::Obj rows_;
+    Json document_;
+    std::string text_;
+    std::string floor_file_;
+};
+
+std::unique_ptr<Floors> floors;
+
+// Runs a figure once and then its floor, and records both.
+void measure(benchmark::State& state, const std::string& figure, const std::function<void()>& body,
+             const std::function<double()>& floor) {
+    const double ms = ms_of(body);
+    samples[figure].push_back(ms);
+    samples["floor:" + figure].push_back(floor());
+    state.SetIterationTime(ms / 1000.0);
+}
+
+void register_benchmarks() {
+    const auto add = [](const char* name, int reps, auto body) {
+        benchmark::RegisterBenchmark(name, body)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    const int reps = setup.reps;
+    Floors& f = *floors;
+    const auto reload_floor = [&f] { return f.parse() + f.fill(false); };
+    const auto rewrite_and_reload_floor = [&f] { return f.parse_dump_write() + f.parse() + f.fill(false); };
+
+    add("app/start", reps, [&f](benchmark::State& state) {
+        for (auto _ : state) {
+            app.reset();
+            measure(state, "start", start_program, [&f] { return f.tk_start() + f.parse() + f.fill(false); });
+        }
+    });
+    add("app/table_fill", reps, [&f](benchmark::State& state) {
+        for (auto _ : state) {
+            measure(
+                state, "table_fill",
+                [] {
+                    app->populate_table(false);
+                    settle();
+                },
+                [&f] { return f.fill(false); });
+        }
+    });
+    add("app/sort", reps, [reload_floor](benchmark::State& state) {
+        for (auto _ : state) measure(state, "sort", command::sort, reload_floor);
+    });
+    add("app/filter", reps, [&f, reload_floor](benchmark::State& state) {
+        for (auto _ : state) {
+            measure(state, "filter_on", command::filter_on, [&f] { return f.parse() + f.fill(true); });
+            measure(state, "filter_off", command::filter_off, reload_floor);
+        }
+    });
+    add("app/insert", reps, [rewrite_and_reload_floor](benchmark::State& state) {
+        for (auto _ : state) {
+            measure(state, "insert", command::insert, rewrite_and_reload_floor);
+            command::undo_insert();
+        }
+    });
+    add("app/delete", reps, [rewrite_and_reload_floor](benchmark::State& state) {
+        for (auto _ : state) {
+            command::prepare_delete();
+            measure(state, "delete", command::delete_selected, rewrite_and_reload_floor);
+        }
+    });
+    add("app/toggle_1", reps, [&f](benchmark::State& state) {
+        for (auto _ : state) measure(state, "toggle_1", [] { command::toggle(1); }, [&f] { return f.parse_dump_write(); });
+    });
+    add("app/toggle_100", setup.reps_toggle_100, [&f](benchmark::State& state) {
+        for (auto _ : state) {
+            measure(state, "toggle_100", [] { command::toggle(100); }, [&f] {
+                // One rewrite per address by design: a hundred times the single one.
+                return 100 * f.parse_dump_write();
+            });
+        }
+    });
+    add("app/refresh", reps, [reload_floor](benchmark::State& state) {
+        for (auto _ : state) measure(state, "refresh", command::refresh, reload_floor);
+    });
+    add("app/export", reps, [&f](benchmark::State& state) {
+        for (auto _ : state) measure(state, "export", command::export_labels, [&f] { return f.label_write(); });
+    });
+    add("store/load", reps, [&f](benchmark::State& state) {
+        Config config;
+        JSONConnector store(config);
+        AddressList records;
+        for (auto _ : state) {
+            measure(state, "store_load", [&] { records = store.get_all(); }, [&f] { return f.parse(); });
+        }
+        check(records.size() == setup.records, "the store loads every address");
+    });
+    add("store/rewrite", reps, [&f](benchmark::State& state) {
+        Config config;
+        JSONConnector store(config);
+        const AddressList records = store.get_all();
+        for (auto _ : state) {
+            // What every change of the store does after its load.
+            measure(
+                state, "store_rewrite",
+                [&] { write_file_atomically(setup.address_file, format_address_file(records)); },
+                [&f] {
+                    f.parse();
+                    return f.dump() + f.write();
+                });
+            std::string text;
+            measure(state, "store_format", [&] { text = format_address_file(records); }, [&f] { return f.dump(); });
+        }
+    });
+}
+
+// ------------------------------------------------------------ peak memory
+
+// Starts the program in a process of its own and gives every command once;
+// returns that process's peak memory in KiB.
+long peak_of_commands() {
+    const std::string out_file = setup.work + "/peak.txt";
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child < 0) fail("fork failed");
+    if (child == 0) {
+        start_program();
+        command::sort();
+        command::filter_on();
+        command::filter_off();
+        command::insert();
+        command::undo_insert();
+        command::prepare_delete();
+        command::delete_selected();
+        command::toggle(1);
+        command::toggle(100);
+        command::refresh();
+        command::export_labels();
+        app.reset();
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        write_text(out_file, std::to_string(usage.ru_maxrss));
+        std::cout.flush();
+        std::_Exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the peak memory run failed");
+    fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
+    return std::stol(read_text(out_file));
+}
+
+// Runs tk_floor.tcl in tclsh: its figures in ms and its peak memory in KiB.
+Json run_tk_floor_alone(const AddressList& records) {
+    const std::string rows_file = setup.work + "/rows.tcl";
+    write_text(rows_file, rows_of(records).str());
+    const std::string out_file = setup.work + "/tk-floor.txt";
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child < 0) fail("fork failed");
+    if (child == 0) {
+        const int fd = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        const std::string reps = std::to_string(std::max(3, setup.reps));
+        ::execlp("tclsh8.6", "tclsh8.6", setup.tk_floor_script.c_str(), rows_file.c_str(), reps.c_str(),
+                 static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the Tk floor script failed");
+    Json out = Json::object();
+    std::istringstream lines(read_text(out_file));
+    std::string name;
+    double value = 0;
+    while (lines >> name >> value) out[name] = name == "rows" ? value : value / 1000.0;
+    out["peak_kib"] = usage.ru_maxrss;
+    check(out.value("rows", 0.0) == static_cast<double>(setup.records), "the Tk floor shows every row");
+    return out;
+}
+
+// ------------------------------------------------------------ the table
+
+struct Figure {
+    const char* key;
+    const char* label;
+    const char* floor;
+};
+
+const std::vector<Figure>& figures() {
+    static const std::vector<Figure> list = {
+        {"start", "Start to a filled, idle table", "fresh Tk interpreter with window and table + parse + fill"},
+        {"table_fill", "Table fill", "Tk fill"},
+        {"sort", "Heading sort", "parse + Tk fill"},
+        {"filter_on", "\"Filter aktiv\" on", "parse + Tk fill of the active rows"},
+        {"filter_off", "\"Filter aktiv\" off", "parse + Tk fill"},
+        {"insert", "Insert", "parse + dump + synced write + parse + Tk fill"},
+        {"delete", "Delete one (question answered \"yes\")", "parse + dump + synced write + parse + Tk fill"},
+        {"toggle_1", "Toggle Aktiv, 1 selected", "parse + dump + synced write"},
+        {"toggle_100", "Toggle Aktiv, 100 selected", "100 x (parse + dump + synced write)"},
+        {"refresh", "Closing a dialog (reload)", "parse + Tk fill"},
+        {"export", "Export CSV", "synced write of the label file's bytes"},
+        {"store_load", "Store load", "read + parse"},
+        {"store_format", "Store rewrite: the file's text", "dump(4)"},
+        {"store_rewrite", "Store rewrite with its synced replace", "dump(4) + synced write"},
+    };
+    return list;
+}
+
+std::string fixed(double value, int digits) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(digits) << value;
+    return out.str();
+}
+
+std::string ms_text(double ms) { return ms >= 100 ? fixed(ms, 0) : ms >= 10 ? fixed(ms, 1) : fixed(ms, 2); }
+
+// Whether a figure meets its target at this size; "" when it has none there.
+std::string verdict(const std::string& key, double ms, double ratio, long long records, const Json& result) {
+    const auto met = [](bool yes, const std::string& target) { return std::string(yes ? "met" : "MISSED") + " " + target; };
+    if (key == "table_fill") return met(ratio <= 1.2, "(<= 1.2x)");
+    if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
+    if (key == "store_rewrite") return "";
+    if (key == "toggle_100") {
+        if (!result.at("figures").contains("toggle_1")) return "";
+        const double single = result.at("figures").at("toggle_1").get<double>();
+        return met(ms <= 100 * single, "(" + fixed(ms / single, 0) + " x one toggle, <= 100 x)");
+    }
+    if (key == "export" && records == 100000) return met(ms < 1000, "(< 1 s)");
+    if (records == 10000) return met(ms < 100, "(< 100 ms)");
+    if (records == 100000) return met(ms < 1000, "(< 1 s)");
+    return "";
+}
+
+void print_table(const std::vector<Json>& results) {
+    std::ostream& out = std::cout;
+    out << "\nEach cell: the program's time, its ratio to the floor, the floor's time; best of the runs.\n\n";
+    out << "| figure | floor |";
+    for (const Json& r : results) out << " " << r.at("records").get<long long>() << " addresses |";
+    out << "\n|---|---|";
+    for (std::size_t i = 0; i < results.size(); ++i) out << "---|";
+    out << "\n";
+    for (const Figure& figure : figures()) {
+        out << "| " << figure.label << " | " << figure.floor << " |";
+        for (const Json& r : results) {
+            if (!r.at("figures").contains(figure.key)) {
+                out << " - |";
+                continue;
+            }
+            const double ms = r.at("figures").at(figure.key).get<double>();
+            const double floor = r.at("floors").at(figure.key).get<double>();
+            const double ratio = ms / floor;
+            std::string cell = ms_text(ms) + " ms, " + fixed(ratio, 2) + "x of " + ms_text(floor) + " ms";
+            const std::string v = verdict(figure.key, ms, ratio, r.at("records").get<long long>(), r);
+            if (!v.empty()) cell += ", " + v;
+            out << " " << cell << " |";
+        }
+        out << "\n";
+    }
+    out << "| Peak memory (start and every command once) | 3 x file + tclsh's peak with the bare Tk script |";
+    for (const Json& r : results) {
+        const double peak = r.at("peak_kib").get<double>() / 1024.0;
+        const double file = r.at("file_bytes").get<double>() / (1024.0 * 1024.0);
+        const double tk_peak = r.at("tk_alone").at("peak_kib").get<double>() / 1024.0;
+        const double floor = 3 * file + tk_peak;
+        out << " " << fixed(peak, 0) << " MiB, " << fixed(peak / floor, 2) << "x of " << fixed(floor, 0) << " MiB";
+        if (r.at("records").get<long long>() == 100000) out << ", " << (peak <= floor ? "met" : "MISSED") << " (<= 1x)";
+        out << " |";
+    }
+    out << "\n\nFor reference (ms; sizes in MiB):\n\n| |";
+    for (const Json& r : results) out << " " << r.at("records").get<long long>() << " |";
+    out << "\n|---|";
+    for (std::size_t i = 0; i < results.size(); ++i) out << "---|";
+    out << "\n";
+    const auto row = [&](const char* label, const std::function<double(const Json&)>& value) {
+        out << "| " << label << " |";
+        for (const Json& r : results) out << " " << ms_text(value(r)) << " |";
+        out << "\n";
+    };
+    row("address file size", [](const Json& r) { return r.at("file_bytes").get<double>() / (1024.0 * 1024.0); });
+    row("program's first start in its process", [](const Json& r) { return r.at("figures").at("start_cold").get<double>(); });
+    row("tclsh: package require Tk, window, table", [](const Json& r) { return r.at("tk_alone").at("tk_start").get<double>(); });
+    row("tclsh: first fill", [](const Json& r) { return r.at("tk_alone").at("fill_cold").get<double>(); });
+    row("tclsh: fill, best", [](const Json& r) { return r.at("tk_alone").at("fill_all").get<double>(); });
+    row("tclsh: peak memory", [](const Json& r) { return r.at("tk_alone").at("peak_kib").get<double>() / 1024.0; });
+    out << std::flush;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Own options first; the rest goes to the benchmark library.
+    std::vector<char*> rest{argv[0]};
+    std::string results_file;
+    std::string only = ".";
+    std::vector<std::string> tables;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail("missing value for " + arg);
+            return argv[++i];
+        };
+        if (arg == "--addresses") setup.address_source = fs::absolute(value());
+        else if (arg == "--results") results_file = value();
+        else if (arg == "--tk-floor") setup.tk_floor_script = fs::absolute(value());
+        else if (arg == "--reps") setup.reps = std::stoi(value());
+        else if (arg == "--reps-toggle-100") setup.reps_toggle_100 = std::stoi(value());
+        else if (arg == "--only") only = value();
+        else if (arg == "--table") {
+            while (i + 1 < argc) tables.push_back(argv[++i]);
+        } else rest.push_back(argv[i]);
+    }
+    if (!tables.empty()) {
+        std::vector<Json> results;
+        for (const std::string& file : tables) results.push_back(Json::parse(read_text(file)));
+        print_table(results);
+        return 0;
+    }
+    if (setup.address_source.empty() || results_file.empty() || setup.tk_floor_script.empty()) {
+        std::cerr << "usage: " << argv[0]
+                  << " --addresses FILE --results OUT.json --tk-floor tk_floor.tcl [--reps N] [--reps-toggle-100 N]"
+                     " [--only REGEX]\n"
+                  << "       " << argv[0] << " --table RESULT.json...\n";
+        return 2;
+    }
+    if (!std::getenv("DISPLAY")) fail("no X display: set DISPLAY (bench/run.sh starts its own Xvfb)");
+    int rest_count = static_cast<int>(rest.size());
+    benchmark::Initialize(&rest_count, rest.data());
+    Tcl_FindExecutable(argv[0]);
+    ::alarm(3600);  // a window that nobody answers would wait for ever
+
+    prepare_work_dir();
+    Json tk_alone;
+    {
+        const AddressList records = parse_address_file(read_text(setup.address_file), setup.address_file);
+        setup.records = records.size();
+        setup.active = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), is_active));
+        tk_alone = run_tk_floor_alone(records);
+    }
+    const long peak_kib = peak_of_commands();
+
+    floors = std::make_unique<Floors>();
+    const auto cold_start = Clock::now();
+    start_program();
+    samples["start_cold"].push_back(ms_since(cold_start));
+    register_benchmarks();
+    benchmark::RunSpecifiedBenchmarks(only);
+    app.reset();
+    floors.reset();
+
+    Json result = {{"records", setup.records}, {"file_bytes", setup.file_bytes}, {"peak_kib", peak_kib},
+                   {"tk_alone", tk_alone}};
+    Json figures_ms = Json::object();
+    Json floors_ms = Json::object();
+    Json all = Json::object();
+    for (const auto& [name, values] : samples) {
+        all[name] = values;
+        if (name.starts_with("floor:")) floors_ms[name.substr(6)] = best(values);
+        else figures_ms[name] = best(values);
+    }
+    result["figures"] = figures_ms;
+    result["floors"] = floors_ms;
+    result["samples"] = all;
+    write_text(results_file, result.dump(2));
+    print_table({result});
+    fs::remove_all(setup.work);
+    return 0;
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release), generates the address files, starts a
+# private Xvfb and prints the table of figures and ratios.
+#   bench/run.sh                 # 1000, 10000 and 100000 addresses
+#   bench/run.sh 1000 10000      # only these sizes
+# Takes some minutes: at 100000 addresses "Toggle Aktiv" of 100 rows alone
+# rewrites a 27 MB file a hundred times.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build_dir=${QUENDAL_BENCH_BUILD:-build-bench}
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
+
+scripts/install-deps.sh
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENDAL_BENCH=ON >/dev/null
+cmake --build "$build_dir" --target quendal_bench quendal_bench_data -j "$(nproc)"
+
+data_dir="$build_dir/bench-data"
+results_dir="$build_dir/bench-results"
+mkdir -p "$data_dir" "$results_dir"
+
+xvfb_pid=""
+cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+display=""
+for n in $(seq 121 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$results_dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  if xdpyinfo -display "$display" >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY="$display"
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+results=()
+for size in "${sizes[@]}"; do
+  case "$size" in
+    1000) reps=10; reps_toggle=3 ;;
+    10000) reps=7; reps_toggle=2 ;;
+    *) reps=3; reps_toggle=1 ;;
+  esac
+  file="$data_dir/addresses-$size.json"
+  "$build_dir/bench/quendal_bench_data" "$size" "$file"
+  echo "== $size addresses" >&2
+  "$build_dir/bench/quendal_bench" --addresses "$file" --results "$results_dir/result-$size.json" \
+    --tk-floor "$root/bench/tk_floor.tcl" --reps "$reps" --reps-toggle-100 "$reps_toggle" \
+    >"$results_dir/run-$size.log" 2>&1 || { cat "$results_dir/run-$size.log" >&2; exit 1; }
+  results+=("$results_dir/result-$size.json")
+done
+
+{
+  echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"\
+       "load average before the run: $load_before, after it: $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$build_dir/bench/quendal_bench" --table "${results[@]}"
+} | tee "$results_dir/table.md"

@@ -1,0 +1,58 @@
+# The toolkit's own cost: a bare Tk script that fills a ttk::treeview of seven
+# columns with the same rows as the program's table, and nothing else.
+#
+# Run by tclsh:  tclsh8.6 tk_floor.tcl ROWS_FILE REPEATS
+#   ROWS_FILE holds one Tcl list of rows {id aktiv firma name strasse plzort email anzahl}.
+#   Prints "name microseconds" lines, the fills the best of REPEATS runs. The
+#   benchmark takes this process's peak memory as the toolkit's.
+# Sourced by the benchmark into a fresh interpreter of its own process (with
+# ::quendal_floor_embedded set): only defines the procedures, so that the
+# floor is measured in turn with the program, under the same load.
+
+proc floor_build {} {
+    wm geometry . 1050x700+700+200
+    ttk::treeview .t -columns {0 1 2 3 4 5 6} -show headings
+    pack .t -side left -fill both -expand 1
+    update
+}
+
+# Delete every row, insert the rows (only the active ones when asked), draw.
+proc floor_fill {rows only_active} {
+    .t delete [.t children {}]
+    foreach row $rows {
+        set values [lrange $row 1 end]
+        if {$only_active && [lindex $values 0] ne "x"} continue
+        .t insert {} end -id [lindex $row 0] -values $values
+    }
+    update
+}
+
+proc floor_timed {script} {
+    set t0 [clock microseconds]
+    uplevel 1 $script
+    return [expr {[clock microseconds] - $t0}]
+}
+
+if {[info exists ::quendal_floor_embedded]} return
+
+lassign $argv rows_file repeats
+set f [open $rows_file r]
+fconfigure $f -encoding utf-8
+set rows [read $f]
+close $f
+set rows [lrange $rows 0 end]  ;# parsed as a list here, not inside the timing
+
+set tk_start [floor_timed {
+    package require Tk
+    floor_build
+}]
+set fill_cold [floor_timed {floor_fill $rows 0}]
+set all {}
+for {set i 0} {$i < $repeats} {incr i} {
+    lappend all [floor_timed {floor_fill $rows 0}]
+}
+puts "tk_start $tk_start"
+puts "fill_cold $fill_cold"
+puts "fill_all [lindex [lsort -integer $all] 0]"
+puts "rows [llength [.t children {}]]"
+exit 0

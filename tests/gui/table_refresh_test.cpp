@@ -1,0 +1,76 @@
+// A refresh of the table shows what the address file holds now, also when a
+// row's texts changed since the last refresh: the table reuses the value lists
+// of unchanged rows, and a changed row must never keep its old cells.
+
+#include "gui/gui_fixture.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class TableRefreshTest : public GuiTest {
+protected:
+    // "Filter aktiv" on and off again: two refreshes that reload the file.
+    void refresh_twice() {
+        click_button(".top.filter");
+        click_button(".top.filter");
+    }
+};
+
+TEST_F(TableRefreshTest, ChangesMadeToTheFileMeanwhileShowAfterARefresh) {
+    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a"), record_json(1, "x", "Beta", "b")}));
+    start();
+    ASSERT_EQ(table_rows(), (Rows{{"0", "x", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
+
+    // Another program changes one text of each kind of row, in place.
+    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a", "1", "Neue Straße 1"),
+                                     record_json(1, "", "Beta", "b"), record_json(2, "x", "Gamma", "g")}));
+    refresh_twice();
+    EXPECT_EQ(table_rows(), (Rows{{"0", "x", "Alpha", "a", "Neue Straße 1", "P", "E", "1"},
+                                  {"1", "", "Beta", "b", "S", "P", "E", "1"},
+                                  {"2", "x", "Gamma", "g", "S", "P", "E", "1"}}));
+}
+
+TEST_F(TableRefreshTest, ToggledMarksStayAfterARefresh) {
+    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a"), record_json(1, "", "Beta", "b")}));
+    start();
+    eval(Application::table_path, "selection", "set", tk::list({"0", "1"}));
+    click_button(".top.toggle");
+    ASSERT_EQ(table_rows(), (Rows{{"0", "", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
+    refresh_twice();
+    EXPECT_EQ(table_rows(), (Rows{{"0", "", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
+    click_button(".top.filter");
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(TableRefreshTest, TextsThatTclKeepsInItsOwnFormSurviveRefreshes) {
+    // NUL and a character beyond U+FFFF, as escapes in the file.
+    write_addresses("[{\"record_id\": 0, \"aktiv\": \"x\", \"firma\": \"A\\u0000B\", \"name\": \"\\ud83d\\ude00 K\\u00e4the\"}]");
+    start();
+    const Rows expected = {{"0", "x", std::string("A\0B", 3), "\xF0\x9F\x98\x80 Käthe", "", "", "", ""}};
+    EXPECT_EQ(table_rows(), expected);
+    refresh_twice();
+    EXPECT_EQ(table_rows(), expected);
+}
+
+TEST_F(TableRefreshTest, AFailedReloadKeepsTheListTheTableAndTheStatusBar) {
+    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a", "3"), record_json(1, "", "Beta", "b")}));
+    start();
+    // A mark toggled in memory and in the file, then the file damaged by hand.
+    eval(Application::table_path, "selection", "set", tk::list({"1"}));
+    click_button(".top.toggle");
+    const AddressList before = app->addresses();
+    const Rows rows = table_rows();
+    const std::string status = status_text();
+    write_addresses("[{\"record_id\": 0}, kaputt]");
+
+    answer_next_message_box("ok");
+    click_button(".top.filter");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_NE(message_boxes[0].message.find("beschädigt"), std::string::npos) << message_boxes[0].message;
+    EXPECT_EQ(app->addresses(), before);
+    EXPECT_EQ(table_rows(), rows);
+    EXPECT_EQ(status_text(), status);
+}
+
+}  // namespace
