@@ -172,21 +172,6 @@ void Application::build_layout() {
 
 namespace {
 
-// The value lists of the rows shown last, by record id, kept with the
-// interpreter. A refresh hands the table the same list again for a record
-// whose texts are unchanged: making and freeing seven strings per row was
-// most of the time a refresh of thousands of rows took.
-using ShownRows = std::unordered_map<RecordId, tk::Obj>;
-
-ShownRows& shown_rows(tk::Interp& tcl) {
-    static const char* const key = "quendal::shown_rows";
-    if (auto* rows = static_cast<ShownRows*>(Tcl_GetAssocData(tcl.get(), key, nullptr))) return *rows;
-    auto* rows = new ShownRows;
-    Tcl_SetAssocData(
-        tcl.get(), key, [](ClientData data, Tcl_Interp*) { delete static_cast<ShownRows*>(data); }, rows);
-    return *rows;
-}
-
 // The record's seven texts in column order, found in one pass over its
 // members: with many thousands of records, each further lookup of a key
 // costs as much as the toolkit's work for the row.
@@ -246,13 +231,12 @@ void Application::populate_table(bool reload) {
     const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
         values_word("-values");
     const bool only_active = filter_active->get();
-    ShownRows& before = shown_rows(*root);
     ShownRows now;
     for (const AddressRecord& record : address_list) {
         RecordId id = 0;  // every record from the store has one
         const std::array<const std::string*, 7> texts = row_texts(record, &id);
         if (only_active && *texts[aktiv_column] != "x") continue;
-        ShownRows::node_type row = before.extract(id);
+        ShownRows::node_type row = shown_rows.extract(id);
         tk::Obj values;
         if (!row.empty() && holds_texts(row.mapped(), texts)) {
             values = row.mapped();
@@ -271,7 +255,7 @@ void Application::populate_table(bool reload) {
             now.insert(std::move(row));
         }
     }
-    before = std::move(now);  // rows no longer shown let go of their lists
+    shown_rows = std::move(now);  // rows no longer shown let go of their lists
     update_status_bar();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "address_record.h"
@@ -104,6 +105,12 @@ private:
     std::optional<long long> length_address_list_active;
     std::optional<long long> count_coffee;
     std::string table = table_path;
+    // The value lists of the rows shown last, by record id. A refresh hands
+    // the table the same list again for a record whose texts are unchanged:
+    // making and freeing seven strings per row was most of the time a
+    // refresh of thousands of rows took.
+    using ShownRows = std::unordered_map<RecordId, tk::Obj>;
+    ShownRows shown_rows;
     bool table_is_built = false;
     std::string dialog_gone_command_;
     // Open dialogs; each is removed once its window is gone.
