@@ -24,3 +24,14 @@ xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "Xvfb did not start" >&2;
 export DISPLAY="$display"
 
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# --- Sanitizer run ------------------------------------------------------------
+# The whole suite again, window tests included, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan. Only the font caches that Tk keeps
+# in fontconfig are exempt from leak checks (tests/lsan.supp); the package
+# checks test packaging, not code, and stay out.
+scripts/build.sh build-asan -DQUENDAL_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE package

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
 constexpr int max_interpolation_depth = 10;
+// References may repeat at every level, so a few hundred bytes of file could
+// expand to gigabytes; no setting of this program comes near this.
+constexpr std::size_t max_interpolated_size = 1 << 20;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
@@ -120,6 +124,25 @@ struct PendingValue {
         target = nullptr;
         lines.clear();
     }
+};
+
+// Where each key stands in its section, built as a read first meets the
+// section, so that a file with many keys reads in linear time.
+class KeyPositions {
+public:
+    std::string& set(IniSection& section, std::string key) {
+        auto [found, fresh] = positions_.try_emplace(section.name);
+        auto& index = found->second;
+        if (fresh) {
+            for (std::size_t i = 0; i < section.keys.size(); ++i) index.emplace(section.keys[i].first, i);
+        }
+        auto [position, added] = index.try_emplace(key, section.keys.size());
+        if (added) section.keys.emplace_back(std::move(key), std::string());
+        return section.keys[position->second].second;
+    }
+
+private:
+    std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> positions_;
 };
 
 std::string& set_key(IniSection& section, std::string key, std::string value) {
@@ -241,6 +264,9 @@ void IniDocument::read(std::string_view text, std::string_view source) {
     PendingValue pending;
     std::set<std::string> sections_seen;
     std::set<std::pair<std::string, std::string>> keys_seen;
+    KeyPositions positions;
+    std::unordered_map<std::string, std::size_t> section_positions;
+    for (std::size_t i = 0; i < result.sections_.size(); ++i) section_positions.emplace(result.sections_[i].name, i);
 
     std::size_t line_number = 0;
     std::size_t pos = 0;
@@ -275,11 +301,9 @@ void IniDocument::read(std::string_view text, std::string_view source) {
                 if (!sections_seen.insert(name).second) {
                     throw IniError(line_error(source, line_number, "section [" + name + "] appears twice"));
                 }
-                current = result.find_section(name);
-                if (!current) {
-                    result.sections_.push_back(IniSection{name, {}});
-                    current = &result.sections_.back();
-                }
+                auto [position, added] = section_positions.try_emplace(name, result.sections_.size());
+                if (added) result.sections_.push_back(IniSection{name, {}});
+                current = &result.sections_[position->second];
             }
             continue;
         }
@@ -298,7 +322,7 @@ void IniDocument::read(std::string_view text, std::string_view source) {
             throw IniError(line_error(source, line_number,
                                       "key " + quoted(key) + " appears twice in section [" + current->name + "]"));
         }
-        pending.target = &set_key(*current, key, "");
+        pending.target = &positions.set(*current, key);
         pending.indent = indent;
         pending.lines.emplace_back(trim(content.substr(delimiter + 1)));
     }
@@ -372,6 +396,10 @@ struct Interpolator {
                     expand(*value, depth + 1, out);
                 } else {
                     out += *value;
+                }
+                if (out.size() > max_interpolated_size) {
+                    throw error("references expand to more than " + std::to_string(max_interpolated_size) +
+                                " bytes");
                 }
             } else {
                 throw error("\"%\" must be written \"%%\" or \"%(name)s\": " + quoted(rest));
