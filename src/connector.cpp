@@ -11,6 +11,7 @@
 
 #include "atomic_file.h"
 #include "config.h"
+#include "utf8.h"
 
 namespace {
 
@@ -20,49 +21,10 @@ std::string damaged(const std::string& source, const std::string& problem) {
     return "Die Adressdatei " + source + " ist beschädigt: " + problem + ".";
 }
 
-// The length of the well-formed UTF-8 sequence of a non-ASCII character at
-// `p` (no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+// The length of the well-formed UTF-8 sequence at `p`, or 0.
 std::size_t utf8_sequence_length(const char* p, const char* end) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(p[k]); };
-    const unsigned char c = byte(0);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    const auto available = static_cast<std::size_t>(end - p);
-    if (available < 2 || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (k >= available || (byte(k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
-// Offset of the first byte that is not part of well-formed UTF-8, or npos.
-std::size_t invalid_utf8_offset(std::string_view text) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin;
-    while (p != end) {
-        if (static_cast<unsigned char>(*p) < 0x80) {
-            ++p;
-            continue;
-        }
-        const std::size_t length = utf8_sequence_length(p, end);
-        if (length == 0) return static_cast<std::size_t>(p - begin);
-        p += length;
-    }
-    return std::string_view::npos;
+    char32_t ignored;
+    return decode_utf8(std::string_view(p, static_cast<std::size_t>(end - p)), 0, ignored);
 }
 
 // "Zeile L, Spalte C" of a byte offset, the column counted in characters.
@@ -383,23 +345,6 @@ private:
         return true;
     }
 
-    static void append_utf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
 
     const char* p_;
     const char* end_;
@@ -538,7 +483,7 @@ AddressList parse_address_file(const std::string& text, const std::string& sourc
     }
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return {};
 
-    if (auto bad = invalid_utf8_offset(body); bad != std::string_view::npos)
+    if (auto bad = find_invalid_utf8(body); bad != std::string_view::npos)
         throw AddressFileError(damaged(source, "sie ist kein gültiger UTF-8-Text (ungültiges Byte in " +
                                                    position_of(text, skipped + bad) + ")"));
 

@@ -1,5 +1,7 @@
 #include "ini.h"
 
+#include "utf8.h"
+
 #include <locale.h>
 #include <wctype.h>
 
@@ -23,66 +25,6 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-// Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when the bytes
-// there are no valid UTF-8 (overlong forms and surrogates included).
-std::size_t decode_utf8(std::string_view s, std::size_t pos, char32_t& out) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    }
-    std::size_t len;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, min = 0x80, out = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, min = 0x800, out = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000, out = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (pos + len > s.size()) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) return 0;
-        out = (out << 6) | (b & 0x3F);
-    }
-    if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
-    return len;
-}
-
-void encode_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Offset of the first byte that is not valid UTF-8, or npos.
-std::size_t find_invalid_utf8(std::string_view s) {
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        char32_t c;
-        const std::size_t len = decode_utf8(s, pos, c);
-        if (len == 0) return pos;
-        pos += len;
-    }
-    return std::string_view::npos;
-}
 
 // The program's own locale for towlower, independent of the user's LC_CTYPE.
 locale_t utf8_locale() {
@@ -191,7 +133,7 @@ std::string lower_key(std::string_view key) {
             out += key[pos++];
             continue;
         }
-        encode_utf8(to_lower(c), out);
+        append_utf8(out, to_lower(c));
         pos += len;
     }
     return out;

@@ -1,0 +1,17 @@
+#pragma once
+// Well-formed UTF-8, as the address file and the settings file must hold it:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Decodes the sequence at `pos` into `out`; returns its length in bytes, or 0
+// when the bytes there are not well-formed UTF-8.
+std::size_t decode_utf8(std::string_view text, std::size_t pos, char32_t& out);
+
+// Appends the UTF-8 form of the code point `c`.
+void append_utf8(std::string& out, char32_t c);
+
+// The offset of the first byte that is not part of well-formed UTF-8, or npos.
+std::size_t find_invalid_utf8(std::string_view text);
