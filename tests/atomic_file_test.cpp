@@ -18,13 +18,6 @@
 
 namespace {
 
-std::set<std::string> entries_of(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 mode_t mode_of(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat failed: " + path);

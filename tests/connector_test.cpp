@@ -16,13 +16,6 @@
 
 namespace {
 
-std::set<std::string> entries_of(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::vector<std::string> keys_of(const AddressRecord& record) {
     std::vector<std::string> keys;
     for (const auto& item : record.items()) keys.push_back(item.key());

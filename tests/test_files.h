@@ -2,6 +2,7 @@
 // Small file helpers for tests: a private temporary directory and whole-file
 // reads and writes.
 
+#include <set>
 #include <string>
 
 class TempDir {
@@ -21,3 +22,6 @@ private:
 void write_text_file(const std::string& path, const std::string& content);
 std::string read_text_file(const std::string& path);
 bool path_exists(const std::string& path);
+
+// The names of the entries of a directory.
+std::set<std::string> entries_of(const std::string& directory);

@@ -33,13 +33,6 @@ namespace {
 
 constexpr const char* skip_mark = "SKIP: ";
 
-std::set<std::string> entries_of(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // Runs `scenario` in a child process; its result is the list of checks that
 // failed ("" when all held), or skip_mark and a reason.
 std::string run_in_child(const std::function<std::string()>& scenario) {
