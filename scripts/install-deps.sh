@@ -8,7 +8,7 @@ packages=(
   tcl-dev tk-dev
   nlohmann-json3-dev
   libgtest-dev
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream groff-base
   libbenchmark-dev
