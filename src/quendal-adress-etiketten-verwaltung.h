@@ -39,7 +39,6 @@ public:
     Application& operator=(const Application&) = delete;
 
     tk::Interp& interp() { return *root; }
-    bool config_good_() const { return config_good; }
     const AddressList& addresses() const { return address_list; }
 
     // The table's and the status bar's widget paths.

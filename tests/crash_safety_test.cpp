@@ -196,18 +196,14 @@ void expect_real_kills(const KillReport& report) {
 class CrashSafetyTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("HOME")) saved_home = old;
-        ::setenv("HOME", home.path().c_str(), 1);
+        scoped_home.emplace(home.path());
         config = std::make_unique<Config>();
         config->set("json", "path", data.path());
         config->set("csv", "path", out.path());
     }
-    void TearDown() override {
-        if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
-    }
 
     ScratchDir home, data, out;
-    std::optional<std::string> saved_home;
+    std::optional<ScopedHome> scoped_home;
     std::unique_ptr<Config> config;
 };
 

@@ -40,20 +40,16 @@ std::string repeated(const std::string& piece, int times) {
 class HostileFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("HOME")) saved_home = old;
-        ::setenv("HOME", home.path().c_str(), 1);
+        scoped_home.emplace(home.path());
         config = std::make_unique<Config>();
         config->set("json", "path", data.path());
-    }
-    void TearDown() override {
-        if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
     }
 
     std::string address_file() const { return data.file(address_file_name); }
     std::string settings_file() const { return config->config_file(); }
 
     TempDir home, data;
-    std::optional<std::string> saved_home;
+    std::optional<ScopedHome> scoped_home;
     std::unique_ptr<Config> config;
 };
 

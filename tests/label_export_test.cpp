@@ -43,14 +43,9 @@ std::set<std::string> names_in(const std::string& directory) {
 class LabelExportTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (const char* home = std::getenv("HOME")) saved_home_ = home;
-        setenv("HOME", home_.path().c_str(), 1);
+        scoped_home_.emplace(home_.path());
         config_.emplace();
         csv_file_ = out_.file(label_file_name);
-    }
-    void TearDown() override {
-        if (saved_home_) setenv("HOME", saved_home_->c_str(), 1);
-        else unsetenv("HOME");
     }
 
     void set_sender(const std::string& l0, const std::string& l1, const std::string& l2,
@@ -68,7 +63,7 @@ protected:
 
     TempDir home_;
     TempDir out_;
-    std::optional<std::string> saved_home_;
+    std::optional<ScopedHome> scoped_home_;
     std::optional<Config> config_;
     std::string csv_file_;
 };

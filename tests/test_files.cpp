@@ -43,3 +43,16 @@ std::set<std::string> entries_of(const std::string& directory) {
     }
     return names;
 }
+
+ScopedHome::ScopedHome(const std::string& directory) {
+    if (const char* home = std::getenv("HOME")) saved_ = home;
+    setenv("HOME", directory.c_str(), 1);
+}
+
+ScopedHome::~ScopedHome() {
+    if (saved_) {
+        setenv("HOME", saved_->c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+}

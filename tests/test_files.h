@@ -2,6 +2,7 @@
 // Small file helpers for tests: a private temporary directory and whole-file
 // reads and writes.
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -25,3 +26,15 @@ bool path_exists(const std::string& path);
 
 // The names of the entries of a directory.
 std::set<std::string> entries_of(const std::string& directory);
+
+// Points HOME at `directory` while it lives, then restores the old value.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& directory);
+    ~ScopedHome();
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
