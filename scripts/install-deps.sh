@@ -10,7 +10,7 @@ packages=(
   libgtest-dev
   xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils appstream groff-base
+  dpkg-dev file desktop-file-utils appstream groff-base
   libbenchmark-dev
 )
 
