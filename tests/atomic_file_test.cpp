@@ -18,20 +18,8 @@
 
 namespace {
 
-mode_t mode_of(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat failed: " + path);
-    return st.st_mode & 07777;
-}
-
-class UmaskGuard {
-public:
-    explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+// What a subject run in a child found wrong: "" when `failed` is false.
+std::string check(bool failed, const std::string& what) { return failed ? what + "; " : std::string(); }
 
 }  // namespace
 
@@ -87,11 +75,19 @@ TEST(ReadFileIfExists, DirectoryInTheFilesPlaceThrows) {
 }
 
 TEST(ReadFileIfExists, UnreadableFileThrows) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
     write_text_file(dir.file("secret"), "x");
     ::chmod(dir.file("secret").c_str(), 0);
-    EXPECT_THROW(read_file_if_exists(dir.file("secret")), FileError);
+    hand_to_ordinary_user(dir.path());
+    EXPECT_EQ(as_ordinary_user([&]() -> std::string {
+                  try {
+                      read_file_if_exists(dir.file("secret"));
+                      return "no FileError";
+                  } catch (const FileError& e) {
+                      return check(e.error_number() != EACCES, std::string("error ") + e.what());
+                  }
+              }),
+              "");
 }
 
 TEST(WriteFileAtomically, CreatesFileWithUmaskModeAndNoLeftovers) {
