@@ -1,8 +1,9 @@
-// Writes that fail half-way: a file size limit and a full file system. For
-// each of the three files the old content stays whole, nothing half-written
-// is left beside it, and the error names the file and the reason (the window
-// shows that message). Each case runs in a child process, which takes the
-// limit or the small file system (in a mount namespace of its own) with it.
+// Writes that fail: a file size limit, a full file system and a file the user
+// may not write. For each of the three files the old content stays whole,
+// nothing half-written is left beside it, and the error names the file and
+// the reason (the window shows that message). Each case runs in a child
+// process, which takes the limit, the small file system (in a mount namespace
+// of its own) or the ordinary user's rights with it.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +150,19 @@ TEST_P(WriteFaultTest, FullFileSystem) {
         });
     });
     if (result.rfind(skip_mark, 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "") << GetParam().name;
+}
+
+// A file the user may not write stays as it is, though its directory would
+// let a rename replace it: the same error as a direct write.
+TEST_P(WriteFaultTest, FileTheUserMayNotWrite) {
+    TempDir base;
+    hand_to_ordinary_user(base.path());
+    const std::string result = as_ordinary_user([&] {
+        return write_under_fault(GetParam(), base.path(), EACCES, [](const std::string& path) {
+            return ::chmod(path.c_str(), 0444) == 0 ? std::string() : std::string("chmod failed");
+        });
+    });
     EXPECT_EQ(result, "") << GetParam().name;
 }
 
