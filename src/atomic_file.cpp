@@ -47,17 +47,34 @@ std::string base_name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether open() would follow the symbolic link `link` (its lstat data) that
+// sits in `directory`, with fs.protected_symlinks on: in a sticky directory
+// that everybody may write, a link planted by someone else could point the
+// write at any file of the user's, so only the user's own links and those of
+// the directory's owner count there. The kernel applies this to root as well.
+bool may_follow(const struct stat& link, const std::string& directory) {
+    struct stat dir;
+    if (::stat(directory.c_str(), &dir) != 0) return false;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
 // The file a write to `path` has to replace: symbolic links at the last
 // component are followed (also dangling ones, whose target then gets created),
-// so that renaming over the result keeps the links.
+// so that renaming over the result keeps the links. Each link is read through
+// one descriptor, so the owner checked is that of the link whose text is used.
 std::string resolve_links(const std::string& path) {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
+        const int fd = ::open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return current;  // missing: the write creates it, or fails there
+        FdCloser closer(fd);
         struct stat st;
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (!may_follow(st, directory_of(current))) throw FileError("write", path, EACCES);
         std::string link(PATH_MAX, '\0');
-        ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n < 0) return current;
+        const ssize_t n = ::readlinkat(fd, "", link.data(), link.size());
+        if (n < 0) throw FileError("write", path, errno);
         link.resize(static_cast<std::size_t>(n));
         if (!link.empty() && link.front() == '/') {
             current = link;
@@ -115,6 +132,13 @@ void remove_abandoned_temporaries(const std::string& target) {
     }
 }
 
+// The rename has happened, so the write did; only its surviving a crash in
+// the next moments is not ensured. Worth a note, not an error.
+void note_unsynced_directory(const std::string& path, const std::string& directory, int error_number) {
+    std::fprintf(stderr, "Note: wrote file %s, but its directory %s could not be synced: %s\n", path.c_str(),
+                 directory.c_str(), std::strerror(error_number));
+}
+
 }  // namespace
 
 std::optional<std::string> read_file_if_exists(const std::string& path) {
@@ -146,11 +170,16 @@ std::optional<std::string> read_file_if_exists(const std::string& path) {
     return content;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_(resolve_links(path)) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, mode_t new_file_mode)
+    : path_(path), target_(resolve_links(path)) {
     struct stat old;
     bool replaces = ::stat(target_.c_str(), &old) == 0;
-    // Fail before writing anything when the rename could never succeed.
+    // Fail before writing anything when the rename could never succeed, or
+    // when it would replace a file that the user could not have opened for
+    // writing: the directory's permission is not the file's.
     if (replaces && S_ISDIR(old.st_mode)) throw FileError("write", path_, EISDIR);
+    if (replaces && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+        throw FileError("write", path_, errno);
 
     auto slash = target_.rfind('/');
     std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." +
@@ -163,9 +192,15 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), targe
     // Without lock support nothing is ever removed, so a failure here is harmless.
     ::flock(fd_, LOCK_EX);
 
+    if (replaces) {
+        // The owner and group a write in place would have kept, where the
+        // user may give them; failing that the file is the user's, as a new
+        // one would be. Before the mode, which a change of owner may clear.
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    }
     // mkstemp creates the file as 0600; give it the mode the replaced file
-    // had, or the one a plain open(O_CREAT, 0666) would have given.
-    mode_t mode = replaces ? (old.st_mode & 07777) : (0666 & ~current_umask());
+    // had, or the one a plain open(O_CREAT, new_file_mode) would have given.
+    mode_t mode = replaces ? (old.st_mode & 07777) : (new_file_mode & 07777 & ~current_umask());
     if (::fchmod(fd_, mode) != 0) {
         int error = errno;
         ::close(fd_);
@@ -201,20 +236,28 @@ void AtomicFileWriter::commit() {
     FdCloser lock(::dup(fd));
     // close() reports delayed write errors on some file systems (NFS).
     if (::close(fd) != 0 && errno != EINTR) throw FileError("write", path_, errno);
+
+    // The directory is opened before the rename, because after it nothing
+    // may fail any more: a directory without read permission cannot be
+    // opened, yet takes the rename.
+    const std::string directory = directory_of(target_);
+    const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int open_error = errno;
+    FdCloser closer(dir_fd);
     if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw FileError("write", path_, errno);
     committed_ = true;
     remove_abandoned_temporaries(target_);
 
     // Make the rename itself survive a crash.
-    std::string directory = directory_of(target_);
-    int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) throw FileError("write", path_, errno);
-    FdCloser closer(dir_fd);
-    if (::fsync(dir_fd) != 0 && errno != EINVAL) throw FileError("write", path_, errno);
+    if (dir_fd < 0) {
+        note_unsynced_directory(path_, directory, open_error);
+    } else if (::fsync(dir_fd) != 0 && errno != EINVAL) {
+        note_unsynced_directory(path_, directory, errno);
+    }
 }
 
-void write_file_atomically(const std::string& path, std::string_view content) {
-    AtomicFileWriter writer(path);
+void write_file_atomically(const std::string& path, std::string_view content, mode_t new_file_mode) {
+    AtomicFileWriter writer(path, new_file_mode);
     writer.write(content);
     writer.commit();
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 // A failed file operation, with the path and the operating system's reason.
 class FileError : public std::runtime_error {
 public:
@@ -27,13 +29,29 @@ std::optional<std::string> read_file_if_exists(const std::string& path);
 
 // Writes into a temporary file beside `path`; commit() flushes it to disk and
 // renames it over `path`. Destroyed without commit(), it removes the temporary
-// file and leaves `path` as it was. A symbolic link at `path` is followed, so
-// the link stays and its target gets the new content.
-// A successful commit() also removes the temporary files that writers killed
-// before their rename left beside the file.
+// file and leaves `path` as it was.
+//
+// It refuses what a direct write would refuse, failing with that error before
+// anything is written:
+// - an existing file the user may not write (EACCES), though the directory
+//   would let the rename replace it;
+// - a symbolic link that open() would not follow with the kernel's
+//   protection of shared directories on (fs.protected_symlinks), whatever the
+//   system's setting: in a sticky, world-writable directory only a link of the
+//   user's own or of the directory's owner is followed (EACCES otherwise).
+// Any other symbolic link at `path` is followed, so the link stays and its
+// target gets the new content. A replaced file keeps its mode (and its owner
+// and group, as far as the user may give them); a new one gets
+// `new_file_mode` less the umask, as open(O_CREAT) gives it.
+//
+// Once commit() has renamed the file into place the write has happened, and
+// commit() does not throw after that: when the directory cannot be synced,
+// which makes the rename itself survive a crash, that is noted on standard
+// error. A successful commit() also removes the temporary files that writers
+// killed before their rename left beside the file.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path);
+    explicit AtomicFileWriter(const std::string& path, mode_t new_file_mode = 0666);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -50,7 +68,7 @@ private:
 };
 
 // Replaces the whole file with `content` through an AtomicFileWriter.
-void write_file_atomically(const std::string& path, std::string_view content);
+void write_file_atomically(const std::string& path, std::string_view content, mode_t new_file_mode = 0666);
 
 // The usual path join: "" + name gives name, "dir/" + name gives "dir/name",
 // "dir" + name gives "dir/name".

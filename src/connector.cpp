@@ -687,6 +687,9 @@ private:
     bool empty_ = true;
 };
 
+// A new address file is the user's alone: it holds other people's addresses.
+constexpr mode_t new_address_file_mode = 0600;
+
 // A change of the store in one pass over the file's text, without the list
 // in memory: each record is read, checked and filled in as get_all() does and
 // handed to `each` (record, id, writer), which writes it, another in its
@@ -703,7 +706,7 @@ bool rewrite_in_one_pass(const std::string& text, const std::string& path, Each&
     std::unique_ptr<AtomicFileWriter> file;  // once there is a megabyte to write
     ListWriter out(text.size() + 1024, [&](std::string_view chunk) {
         try {
-            if (!file) file = std::make_unique<AtomicFileWriter>(path);
+            if (!file) file = std::make_unique<AtomicFileWriter>(path, new_address_file_mode);
             file->write(chunk);
             return true;
         } catch (const FileError&) {
@@ -721,7 +724,7 @@ bool rewrite_in_one_pass(const std::string& text, const std::string& path, Each&
     if (!read || !ids.unique() || !at_end(out)) return false;
     const std::string rest = out.finish();
     if (!file) {
-        write_file_atomically(path, rest);
+        write_file_atomically(path, rest, new_address_file_mode);
     } else {
         file->write(rest);
         file->commit();
@@ -887,5 +890,5 @@ AddressList JSONConnector::get_all_sorted_by(const std::string& field, bool reve
 }
 
 void JSONConnector::_write_to_file(const AddressList& data) {
-    write_file_atomically(json_file_, format_address_file(data));
+    write_file_atomically(json_file_, format_address_file(data), new_address_file_mode);
 }

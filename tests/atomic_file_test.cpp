@@ -10,6 +10,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,20 +19,8 @@
 
 namespace {
 
-mode_t mode_of(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat failed: " + path);
-    return st.st_mode & 07777;
-}
-
-class UmaskGuard {
-public:
-    explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+// What a subject run in a child found wrong: "" when `failed` is false.
+std::string check(bool failed, const std::string& what) { return failed ? what + "; " : std::string(); }
 
 }  // namespace
 
@@ -87,11 +76,19 @@ TEST(ReadFileIfExists, DirectoryInTheFilesPlaceThrows) {
 }
 
 TEST(ReadFileIfExists, UnreadableFileThrows) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TempDir dir;
     write_text_file(dir.file("secret"), "x");
     ::chmod(dir.file("secret").c_str(), 0);
-    EXPECT_THROW(read_file_if_exists(dir.file("secret")), FileError);
+    hand_to_ordinary_user(dir.path());
+    EXPECT_EQ(as_ordinary_user([&]() -> std::string {
+                  try {
+                      read_file_if_exists(dir.file("secret"));
+                      return "no FileError";
+                  } catch (const FileError& e) {
+                      return check(e.error_number() != EACCES, std::string("error ") + e.what());
+                  }
+              }),
+              "");
 }
 
 TEST(WriteFileAtomically, CreatesFileWithUmaskModeAndNoLeftovers) {
@@ -120,6 +117,185 @@ TEST(WriteFileAtomically, ReplacementKeepsThePermissionBits) {
     write_file_atomically(dir.file("f"), "new");
     EXPECT_EQ(read_text_file(dir.file("f")), "new");
     EXPECT_EQ(mode_of(dir.file("f")), 0604u);
+}
+
+TEST(WriteFileAtomically, NewFileGetsTheCallersModeLessTheUmask) {
+    struct Case {
+        mode_t umask, new_file_mode, expected;
+    };
+    for (const Case& c : {Case{022, 0600, 0600}, Case{022, 0666, 0644}, Case{077, 0666, 0600},
+                          Case{0, 0640, 0640}, Case{027, 0660, 0640}}) {
+        TempDir dir;
+        UmaskGuard mask(c.umask);
+        write_file_atomically(dir.file("new"), "content", c.new_file_mode);
+        EXPECT_EQ(mode_of(dir.file("new")), c.expected)
+            << std::oct << "umask " << c.umask << ", mode " << c.new_file_mode;
+        // A replaced file keeps its own mode, whatever the caller gives.
+        ::chmod(dir.file("new").c_str(), 0664);
+        write_file_atomically(dir.file("new"), "again", c.new_file_mode);
+        EXPECT_EQ(mode_of(dir.file("new")), 0664u);
+        EXPECT_EQ(read_text_file(dir.file("new")), "again");
+    }
+}
+
+// The directory lets the user replace any file in it; the file's own mode
+// decides, as for a direct write.
+TEST(WriteFileAtomically, OnlyFilesTheUserMayWriteAreReplaced) {
+    struct Case {
+        mode_t mode;
+        bool replaced;
+    };
+    for (const Case& c : {Case{0444, false}, Case{0000, false}, Case{0200, true}, Case{0644, true}}) {
+        TempDir dir;
+        write_text_file(dir.file("f"), "old");
+        ::chmod(dir.file("f").c_str(), c.mode);
+        // Through a link as well: the target's mode counts, not the link's.
+        std::filesystem::create_symlink("f", dir.file("link"));
+        hand_to_ordinary_user(dir.path());
+        const std::string result = as_ordinary_user([&]() -> std::string {
+            std::string failures;
+            for (const std::string name : {"f", "link"}) {
+                const std::string path = dir.file(name);
+                try {
+                    write_file_atomically(path, "new from " + name);
+                    failures += check(!c.replaced, name + " was replaced");
+                } catch (const FileError& e) {
+                    failures += check(c.replaced, name + ": " + e.what());
+                    failures += check(std::string(e.what()) != "Could not write file " + path + ": Permission denied",
+                                      std::string("message ") + e.what());
+                }
+            }
+            return failures;
+        });
+        EXPECT_EQ(result, "") << std::oct << "mode " << c.mode;
+        EXPECT_EQ(mode_of(dir.file("f")), c.mode);
+        ::chmod(dir.file("f").c_str(), 0600);  // so that a test run by an ordinary user can read it
+        EXPECT_EQ(read_text_file(dir.file("f")), c.replaced ? "new from link" : "old") << std::oct << c.mode;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+        EXPECT_EQ(entries_of(dir.path()), (std::set<std::string>{"f", "link"})) << std::oct << c.mode;
+    }
+}
+
+TEST(WriteFileAtomically, ReplacementKeepsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    write_text_file(dir.file("f"), "old");
+    ASSERT_EQ(::chown(dir.file("f").c_str(), 65534, 65534), 0);
+    ::chmod(dir.file("f").c_str(), 0640);
+    write_file_atomically(dir.file("f"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_text_file(dir.file("f")), "new");
+}
+
+// In a sticky directory that everybody may write (like /tmp), somebody else's
+// link named like the file could aim the write at any file of the user's.
+// Such a link is followed only when the user or the directory's owner made it.
+TEST(WriteFileAtomically, LinksInSharedDirectoriesAreFollowedOnlyWhenTrusted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const uid_t me = ::geteuid();
+    const uid_t other = 65534;
+    struct Case {
+        const char* what;
+        mode_t directory_mode;
+        uid_t directory_owner, link_owner;
+        bool target_exists, followed;
+    };
+    for (const Case& c : {Case{"someone else's link", 01777, me, other, true, false},
+                          Case{"someone else's dangling link", 01777, me, other, false, false},
+                          Case{"the user's own link", 01777, other, me, true, true},
+                          Case{"the directory owner's link", 01777, other, other, true, true},
+                          Case{"directory not sticky", 0777, me, other, true, true},
+                          Case{"only the owner writes the directory", 01755, me, other, true, true}}) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("data"));
+        if (c.target_exists) write_text_file(dir.file("data/real.csv"), "old");
+        std::filesystem::create_directory(dir.file("shared"));
+        std::filesystem::create_symlink("../data/real.csv", dir.file("shared/labels.csv"));
+        ASSERT_EQ(::lchown(dir.file("shared/labels.csv").c_str(), c.link_owner, c.link_owner), 0);
+        ASSERT_EQ(::chown(dir.file("shared").c_str(), c.directory_owner, c.directory_owner), 0);
+        ASSERT_EQ(::chmod(dir.file("shared").c_str(), c.directory_mode), 0);
+
+        const std::string path = dir.file("shared/labels.csv");
+        try {
+            write_file_atomically(path, "new");
+            EXPECT_TRUE(c.followed) << c.what << ": followed";
+        } catch (const FileError& e) {
+            EXPECT_FALSE(c.followed) << c.what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()), "Could not write file " + path + ": Permission denied") << c.what;
+        }
+        EXPECT_EQ(std::filesystem::read_symlink(path), "../data/real.csv") << c.what;
+        EXPECT_EQ(entries_of(dir.file("shared")), std::set<std::string>{"labels.csv"}) << c.what;
+        if (c.followed) {
+            EXPECT_EQ(read_text_file(dir.file("data/real.csv")), "new") << c.what;
+        } else if (c.target_exists) {
+            EXPECT_EQ(read_text_file(dir.file("data/real.csv")), "old") << c.what;
+        }
+        EXPECT_EQ(entries_of(dir.file("data")),
+                  c.followed || c.target_exists ? std::set<std::string>{"real.csv"} : std::set<std::string>{})
+            << c.what;
+    }
+}
+
+TEST(WriteFileAtomically, EveryLinkOnTheWayIsChecked) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("shared"));
+    write_text_file(dir.file("real.csv"), "old");
+    // The user's own link in an ordinary directory leads to someone else's
+    // link in the shared one.
+    std::filesystem::create_symlink("../real.csv", dir.file("shared/theirs.csv"));
+    ASSERT_EQ(::lchown(dir.file("shared/theirs.csv").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    std::filesystem::create_symlink("shared/theirs.csv", dir.file("mine.csv"));
+
+    try {
+        write_file_atomically(dir.file("mine.csv"), "new");
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.error_number(), EACCES);
+        EXPECT_EQ(e.path(), dir.file("mine.csv"));
+    }
+    EXPECT_EQ(read_text_file(dir.file("real.csv")), "old");
+    EXPECT_EQ(entries_of(dir.path()), (std::set<std::string>{"mine.csv", "real.csv", "shared"}));
+    EXPECT_EQ(entries_of(dir.file("shared")), std::set<std::string>{"theirs.csv"});
+}
+
+// A directory without read permission takes the rename but cannot be opened
+// to sync it. The file is written all the same, so that is no failure.
+TEST(WriteFileAtomically, DirectoryThatCannotBeSyncedStillTakesTheWrite) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("d"));
+    write_text_file(dir.file("d/old"), "old");
+    hand_to_ordinary_user(dir.path());
+    ASSERT_EQ(::chmod(dir.file("d").c_str(), 0333), 0);
+    const std::string result = as_ordinary_user([&]() -> std::string {
+        std::string failures;
+        CapturedStderr captured;
+        for (const std::string name : {"old", "new"}) {
+            const std::string path = dir.file("d/" + name);
+            try {
+                AtomicFileWriter writer(path);
+                writer.write("written");
+                writer.commit();
+            } catch (const FileError& e) {
+                failures += std::string("commit threw: ") + e.what() + "; ";
+            }
+            const std::string note =
+                "Note: wrote file " + path + ", but its directory " + dir.file("d") + " could not be synced: ";
+            failures += check(captured.text().find(note) == std::string::npos,
+                              "no note for " + name + " on standard error, only \"" + captured.text() + "\"");
+        }
+        return failures;
+    });
+    ::chmod(dir.file("d").c_str(), 0700);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(entries_of(dir.file("d")), (std::set<std::string>{"new", "old"}));
+    EXPECT_EQ(read_text_file(dir.file("d/old")), "written");
+    EXPECT_EQ(read_text_file(dir.file("d/new")), "written");
 }
 
 TEST(WriteFileAtomically, SymbolicLinksStayAndTheirTargetGetsTheContent) {

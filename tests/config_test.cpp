@@ -311,11 +311,15 @@ TEST_F(ConfigTest, DirectoryInPlaceOfTheFile) {
 }
 
 TEST_F(ConfigTest, UnreadableFileIsSkipped) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     write_file("[json]\npath = /daten\n");
     ASSERT_EQ(chmod(file().c_str(), 0), 0);
-    Config config;
-    EXPECT_EQ(config.get("json", "path"), "");
+    hand_to_ordinary_user(home_.path());
+    EXPECT_EQ(as_ordinary_user([]() -> std::string {
+                  Config config;
+                  const std::string path = config.get("json", "path");
+                  return path.empty() ? "" : "read \"" + path + "\" from the unreadable file";
+              }),
+              "");
 }
 
 }  // namespace

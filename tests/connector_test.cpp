@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "atomic_file.h"
 #include "config.h"
@@ -300,6 +304,60 @@ TEST_F(StoreTest, UpdateOrDeleteWithoutFileCreateAnEmptyList) {
     std::filesystem::remove(file());
     store().update_record({{"record_id", 0}, {"name", "x"}});
     EXPECT_EQ(read_text_file(file()), "[]");
+}
+
+// The address file holds other people's addresses: a new one is the user's
+// alone, while an existing one keeps the mode the user gave it.
+TEST_F(StoreTest, NewAddressFileIsPrivateAndAnOldOneKeepsItsMode) {
+    UmaskGuard mask(022);
+    const std::vector<std::pair<const char*, std::function<void(JSONConnector&)>>> writes = {
+        {"create_new",
+         [](JSONConnector& connector) {
+             AddressRecord record = inserted_record();
+             connector.create_new(record);
+         }},
+        {"update_record", [](JSONConnector& connector) { connector.update_record({{"record_id", 0}}); }},
+        {"delete_by_id", [](JSONConnector& connector) { connector.delete_by_id(0); }},
+    };
+    for (const auto& [what, write] : writes) {
+        std::filesystem::remove(file());
+        auto connector = store();
+        write(connector);
+        EXPECT_EQ(mode_of(file()), 0600u) << what;
+        ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+        write(connector);
+        EXPECT_EQ(mode_of(file()), 0644u) << what;
+    }
+}
+
+// A data directory without read permission takes the new file but cannot be
+// opened to sync it: each insert has happened, and says so, exactly once.
+TEST_F(StoreTest, InsertIntoADirectoryThatCannotBeSyncedHappensOnce) {
+    hand_to_ordinary_user(home.path());
+    hand_to_ordinary_user(data.path());
+    ASSERT_EQ(::chmod(data.path().c_str(), 0333), 0);
+    const std::string result = as_ordinary_user([&]() -> std::string {
+        CapturedStderr captured;
+        std::string failures;
+        // The first insert creates the file, the second rewrites it.
+        for (RecordId expected : {0, 1}) {
+            AddressRecord record = inserted_record();
+            try {
+                if (store().create_new(record) != expected) failures += "wrong id; ";
+            } catch (const std::exception& e) {
+                failures += std::string("create_new threw: ") + e.what() + "; ";
+            }
+        }
+        const std::string note =
+            "Note: wrote file " + file() + ", but its directory " + data.path() + " could not be synced: ";
+        if (captured.text().find(note) == std::string::npos)
+            failures += "no note on standard error, only \"" + captured.text() + "\"";
+        return failures;
+    });
+    ::chmod(data.path().c_str(), 0700);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(ids_of(store().get_all()), (std::vector<RecordId>{0, 1}));
+    EXPECT_EQ(entries_of(data.path()), std::set<std::string>{address_file_name});
 }
 
 TEST_F(StoreTest, MissingDataDirectoryReadsAsEmptyButWritesFail) {

@@ -1,8 +1,9 @@
-// Writes that fail half-way: a file size limit and a full file system. For
-// each of the three files the old content stays whole, nothing half-written
-// is left beside it, and the error names the file and the reason (the window
-// shows that message). Each case runs in a child process, which takes the
-// limit or the small file system (in a mount namespace of its own) with it.
+// Writes that fail: a file size limit, a full file system and a file the user
+// may not write. For each of the three files the old content stays whole,
+// nothing half-written is left beside it, and the error names the file and
+// the reason (the window shows that message). Each case runs in a child
+// process, which takes the limit, the small file system (in a mount namespace
+// of its own) or the ordinary user's rights with it.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,43 +34,6 @@
 namespace {
 
 constexpr const char* skip_mark = "SKIP: ";
-
-// Runs `scenario` in a child process; its result is the list of checks that
-// failed ("" when all held), or skip_mark and a reason.
-std::string run_in_child(const std::function<std::string()>& scenario) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string result;
-        try {
-            result = scenario();
-        } catch (const std::exception& e) {
-            result = std::string("unexpected exception: ") + e.what();
-        }
-        const char* p = result.data();
-        std::size_t left = result.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, left);
-            if (n <= 0) break;
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) return result + "child killed by signal " + std::to_string(WTERMSIG(status));
-    return result;
-}
 
 // The three files, each with an old content and a new one of 100 KB or more.
 struct FileCase {
@@ -121,7 +86,7 @@ const std::vector<FileCase>& file_cases() {
 // Sets up HOME and both directories under `base`, writes the old content,
 // applies `fault`, tries the new write and checks what it left.
 std::string write_under_fault(const FileCase& c, const std::string& base, int expected_errno,
-                              const std::function<std::string()>& fault) {
+                              const std::function<std::string(const std::string& path)>& fault) {
     ::setenv("HOME", (base + "/home").c_str(), 1);
     std::filesystem::create_directories(base + "/daten");
     std::filesystem::create_directories(base + "/export");
@@ -134,7 +99,7 @@ std::string write_under_fault(const FileCase& c, const std::string& base, int ex
     const std::string directory = std::filesystem::path(path).parent_path();
     const std::set<std::string> old_entries = entries_of(directory);
 
-    if (std::string problem = fault(); !problem.empty()) return problem;
+    if (std::string problem = fault(path); !problem.empty()) return problem;
 
     std::string failures;
     try {
@@ -155,7 +120,7 @@ class WriteFaultTest : public testing::TestWithParam<FileCase> {};
 TEST_P(WriteFaultTest, FileSizeLimit) {
     TempDir base;
     const std::string result = run_in_child([&] {
-        return write_under_fault(GetParam(), base.path(), EFBIG, [] {
+        return write_under_fault(GetParam(), base.path(), EFBIG, [](const std::string&) {
             // Ignored, the signal would kill the process instead of failing the write.
             std::signal(SIGXFSZ, SIG_IGN);
             const struct rlimit limit = {16384, 16384};
@@ -172,7 +137,7 @@ TEST_P(WriteFaultTest, FullFileSystem) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
             return std::string(skip_mark) + "cannot mount a small file system here: " + std::strerror(errno);
-        return write_under_fault(GetParam(), mount_point.path(), ENOSPC, [&] {
+        return write_under_fault(GetParam(), mount_point.path(), ENOSPC, [&](const std::string&) {
             // Fill what is left.
             const std::string filler = mount_point.path() + "/filler";
             FILE* file = std::fopen(filler.c_str(), "wb");
@@ -185,6 +150,19 @@ TEST_P(WriteFaultTest, FullFileSystem) {
         });
     });
     if (result.rfind(skip_mark, 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(result, "") << GetParam().name;
+}
+
+// A file the user may not write stays as it is, though its directory would
+// let a rename replace it: the same error as a direct write.
+TEST_P(WriteFaultTest, FileTheUserMayNotWrite) {
+    TempDir base;
+    hand_to_ordinary_user(base.path());
+    const std::string result = as_ordinary_user([&] {
+        return write_under_fault(GetParam(), base.path(), EACCES, [](const std::string& path) {
+            return ::chmod(path.c_str(), 0444) == 0 ? std::string() : std::string("chmod failed");
+        });
+    });
     EXPECT_EQ(result, "") << GetParam().name;
 }
 
