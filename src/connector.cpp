@@ -11,6 +11,7 @@
 
 #include "atomic_file.h"
 #include "config.h"
+#include "json_numbers.h"
 #include "utf8.h"
 
 namespace {
@@ -500,6 +501,17 @@ AddressList parse_address_file(const std::string& text, const std::string& sourc
                                                    std::to_string(max_nesting) + " Ebenen, in " +
                                                    position_of(text, skipped + deep) + ")"));
 
+    // Numbers that would be written back with another value than they have.
+    const auto refuse_unkept_number = [&] {
+        const std::optional<UnkeptNumber> number = first_unkept_number(body);
+        if (!number) return;
+        const std::string where = std::string(number->text) + " in " + position_of(text, skipped + number->offset);
+        throw AddressFileError(damaged(source, number->kind == UnkeptNumber::Kind::too_large
+                                                   ? "sie enthält eine zu große Zahl (" + where + ")"
+                                                   : "sie enthält eine Zahl, die sich nicht genau speichern lässt (" +
+                                                         where + ")"));
+    };
+
     AddressRecord document;
     try {
         document = AddressRecord::parse(body);
@@ -507,24 +519,22 @@ AddressList parse_address_file(const std::string& text, const std::string& sourc
         std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
         throw AddressFileError(
             damaged(source, "sie enthält kein gültiges JSON (Fehler in " + position_of(text, skipped + offset) + ")"));
-    } catch (const AddressRecord::out_of_range& e) {
-        // A number beyond a double, "number overflow parsing '1e400'".
-        const std::string what = e.what();
-        const auto open = what.find('\'');
-        const auto close = what.rfind('\'');
-        std::string number = open < close ? what.substr(open + 1, close - open - 1) : "";
-        const auto at = number.empty() ? std::string_view::npos : body.find(number);
-        throw AddressFileError(damaged(source, "sie enthält eine zu große Zahl (" +
-                                                   (at == std::string_view::npos
-                                                        ? number + ")"
-                                                        : number + " in " + position_of(text, skipped + at) + ")")));
+    } catch (const AddressRecord::out_of_range&) {
+        // A number beyond a double, "number overflow parsing '1e400'": the
+        // scan finds it, or an earlier number that cannot be kept either.
+        refuse_unkept_number();
+        throw AddressFileError(damaged(source, "sie enthält eine zu große Zahl"));
     }
     if (!document.is_array()) throw AddressFileError(damaged(source, "sie enthält keine Liste von Adressen"));
 
     AddressList records;
     records.reserve(document.size());
     for (auto& element : document) records.push_back(std::move(element));
-    return checked_and_filled(std::move(records), source);
+    // The records' own problems first, so that an id beyond 64 bits is
+    // named as the id it is.
+    records = checked_and_filled(std::move(records), source);
+    refuse_unkept_number();
+    return records;
 }
 
 namespace {

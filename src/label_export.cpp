@@ -2,7 +2,6 @@
 
 #include "atomic_file.h"
 #include "config.h"
-#include "count.h"
 
 namespace {
 
@@ -54,14 +53,26 @@ void write_receiver_address_to_csv(const AddressRecord& address, CsvWriter& csv_
     }
 }
 
+CountSum count_labels(const AddressList& addresses) {
+    CountSum labels = 0;
+    for (const AddressRecord& record : addresses) {
+        if (!is_active(record)) continue;
+        const std::optional<std::int64_t> count = labels_of_count(text_of(record, record_key::anzahl));
+        if (!count) throw InvalidCountError(record);
+        if (*count > 0) labels += *count;
+    }
+    return labels;
+}
+
+std::optional<std::string> many_labels_question(CountSum labels) {
+    if (labels <= labels_without_asking) return std::nullopt;
+    return "Es werden " + decimal_text(labels) + " Etiketten exportiert. Fortfahren?";
+}
+
 void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file) {
     // Every count is checked before the file is touched, so a bad one never
     // leaves half an export behind.
-    for (const AddressRecord& record : addresses) {
-        if (is_active(record) && !labels_of_count(text_of(record, record_key::anzahl))) {
-            throw InvalidCountError(record);
-        }
-    }
+    count_labels(addresses);
 
     const SenderLines sender = read_sender_lines(config);
 

@@ -3,10 +3,12 @@
 // four sender lines of the settings) followed by a recipient row.
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "address_record.h"
+#include "count.h"
 #include "csv.h"
 
 class Config;
@@ -38,8 +40,21 @@ void write_sender_address_to_csv(const AddressRecord& address, CsvWriter& csv_wr
 // Writes the recipient row: company (only when not ""), name, street, town.
 void write_receiver_address_to_csv(const AddressRecord& address, CsvWriter& csv_writer);
 
+// The number of labels the addresses make: the sum of the positive counts of
+// the active ones. Throws InvalidCountError for the first active address
+// whose count is no whole number.
+CountSum count_labels(const AddressList& addresses);
+
+// Writing more labels than this takes long enough that the user is asked
+// first: many_labels_question under the title many_labels_title.
+inline constexpr CountSum labels_without_asking = 1'000'000;
+inline constexpr const char* many_labels_title = "Sehr viele Etiketten";
+// The question to ask before `labels` labels are written, or nullopt when
+// they are few enough to write without asking.
+std::optional<std::string> many_labels_question(CountSum labels);
+
 // Checks every active address's count first (InvalidCountError, nothing
-// written), reads the sender lines, then writes the label file as a whole through a temporary file, so
-// it is either the complete new export or unchanged. File errors throw
-// FileError.
+// written), reads the sender lines, then writes the label file as a whole
+// through a temporary file, so it is either the complete new export or
+// unchanged. File errors throw FileError.
 void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file);

@@ -265,7 +265,7 @@ void Application::delete_all_table_items() {
 
 void Application::_count_address_records() {
     long long active = 0;
-    long long coffee = 0;
+    CountSum coffee = 0;  // exact, whatever the counts
     for (const AddressRecord& record : address_list) {
         const std::array<const std::string*, 7> texts = row_texts(record);
         if (*texts[aktiv_column] != "x") continue;
@@ -283,7 +283,7 @@ void Application::update_status_bar() {
     _count_address_records();
     statusbar->set("Adressen: " + std::to_string(*length_address_list) +
                    " | Aktive Adressen: " + std::to_string(*length_address_list_active) +
-                   " | Total Kaffee: " + std::to_string(*count_coffee));
+                   " | Total Kaffee: " + decimal_text(*count_coffee));
 }
 
 void Application::first_sort_after_start() {
@@ -393,6 +393,8 @@ void Application::toggle_active() {
 
 void Application::export_csv() {
     try {
+        const std::optional<std::string> question = many_labels_question(count_labels(address_list));
+        if (question && !ask_yes_no(*root, many_labels_title, *question, ".")) return;
         export_labels(address_list, *config, csv_file);
     } catch (const InvalidCountError& error) {
         show_error(*root, "Ungültige Anzahl",

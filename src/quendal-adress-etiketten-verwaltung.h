@@ -12,6 +12,7 @@
 #include "address_record.h"
 #include "config.h"
 #include "connector.h"
+#include "count.h"
 #include "model.h"
 #include "toolkit.h"
 
@@ -102,7 +103,7 @@ private:
     std::unique_ptr<tk::TextVar> statusbar;
     std::optional<long long> length_address_list;
     std::optional<long long> length_address_list_active;
-    std::optional<long long> count_coffee;
+    std::optional<CountSum> count_coffee;
     std::string table = table_path;
     // The value lists of the rows shown last, by record id. A refresh hands
     // the table the same list again for a record whose texts are unchanged:

@@ -253,8 +253,9 @@ TEST(AddressFileReader, RepeatedNamesNumbersAndLiteralsAsTheLibraryHasThem) {
     for (const std::string text : {
              "[{\"record_id\": 0, \"name\": \"a\", \"x\": 1, \"name\": \"b\", \"x\": -0}]",
              "[{\"record_id\": 0, \"y\": [true, false, null, 0, 18446744073709551615, -9223372036854775808, {}, []]}]",
-             // Not whole or too large: read as floating point.
-             "[{\"record_id\": 0, \"y\": [2.5e3, 12345678901234567890123, -9223372036854775809, -1E-2, 0.5]}]",
+             // Not whole: read as floating point. (Whole numbers beyond 64
+             // bits would come back as other numbers and are refused.)
+             "[{\"record_id\": 0, \"y\": [2.5e3, 1e2, -1E-2, 0.5]}]",
          }) {
         const Json expected = Json::parse(text);
         EXPECT_TRUE(same_tree(Json(parse_address_file(text, "f")), Json(filled(expected.get<AddressList>())))) << text;

@@ -204,6 +204,34 @@ TEST_F(StoreTest, UnknownMembersSurviveARewriteInTheirPlace) {
               "]");
 }
 
+TEST_F(StoreTest, NumbersInUnknownMembersComeBackWithTheirValue) {
+    // Read as the JSON reader holds them: the text may change, the value not.
+    const std::vector<std::pair<std::string, std::string>> numbers = {
+        {"1e2", "100.0"},
+        {"1E+2", "100.0"},
+        {"0.50", "0.5"},
+        {"2.5e-3", "0.0025"},
+        {"-0", "0"},
+        {"-0.0", "-0.0"},
+        {"0e999999999999999999999", "0.0"},
+        {"100000000000000000000.0", "1e+20"},
+        {"1.7976931348623157e308", "1.7976931348623157e+308"},
+        {"5e-324", "5e-324"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"18446744073709551615", "18446744073709551615"},
+    };
+    for (const auto& [read, written] : numbers) {
+        write_text_file(file(), R"([{"record_id": 0, "zahl": )" + read + R"(}, {"record_id": 1}])");
+        store().delete_by_id(1);
+        EXPECT_EQ(read_text_file(file()), "[\n    {\n        \"record_id\": 0,\n        \"zahl\": " + written +
+                                              ",\n        \"aktiv\": \"\",\n        \"firma\": \"\",\n"
+                                              "        \"name\": \"\",\n        \"strasse\": \"\",\n"
+                                              "        \"plzort\": \"\",\n        \"email\": \"\",\n"
+                                              "        \"anzahl\": \"\"\n    }\n]")
+            << read;
+    }
+}
+
 TEST_F(StoreTest, RepeatedMemberNameKeepsTheLastValueAtTheFirstPlace) {
     write_text_file(file(), R"([{"record_id": 1, "name": "erster", "firma": "F", "name": "letzter", "record_id": 7}])");
     AddressList records = store().get_all();

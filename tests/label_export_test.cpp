@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "atomic_file.h"
 #include "config.h"
@@ -146,7 +148,7 @@ TEST_F(LabelExportTest, LabelsFollowTheListOrder) {
 
 TEST_F(LabelExportTest, InvalidCountStopsBeforeAnythingIsWritten) {
     const std::string old_content = "alter Inhalt\r\n";
-    for (const std::string bad : {"drei", "  ", "1_000", "1000000001", "2.5"}) {
+    for (const std::string bad : {"drei", "  ", "1_000", "9223372036854775808", "2.5"}) {
         SCOPED_TRACE(bad);
         write_text_file(csv_file_, old_content);
         const AddressList addresses = {
@@ -165,6 +167,55 @@ TEST_F(LabelExportTest, InvalidCountStopsBeforeAnythingIsWritten) {
         EXPECT_EQ(read_text_file(csv_file_), old_content);
         EXPECT_EQ(names_in(out_.path()), std::set<std::string>{label_file_name});
     }
+}
+
+struct LabelTotalCase {
+    const char* what;
+    AddressList addresses;
+    CountSum labels;
+};
+
+TEST(CountLabelsTest, SumsThePositiveCountsOfActiveAddressesExactly) {
+    const std::string max = "9223372036854775807";
+    const CountSum max64 = INT64_MAX;
+    const std::vector<LabelTotalCase> cases = {
+        {"no addresses", {}, 0},
+        {"empty, zero and negative counts", {address("x", "", "A", "", "", ""), address("x", "", "B", "", "", "0"),
+                                             address("x", "", "C", "", "", "-5"), address("x", "", "D", "", "", "2")},
+         2},
+        {"inactive ones, also with counts that are no number",
+         {address("", "", "A", "", "", "7"), address("X", "", "B", "", "", "viele"), address("x", "", "C", "", "", " 3 ")},
+         3},
+        {"two of the largest count", {address("x", "", "A", "", "", max), address("x", "", "B", "", "", max)},
+         max64 + max64},
+        {"the smallest count takes nothing away",
+         {address("x", "", "A", "", "", max), address("x", "", "B", "", "", "-9223372036854775808")}, max64},
+    };
+    for (const LabelTotalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(count_labels(c.addresses) == c.labels) << decimal_text(count_labels(c.addresses));
+    }
+}
+
+TEST(CountLabelsTest, TheFirstActiveAddressWithAnInvalidCountIsNamed) {
+    const AddressList addresses = {address("", "", "Inaktiv", "", "", "nie"),
+                                   address("x", "", "Riesig", "", "", "9223372036854775807"),
+                                   address("x", "", "Erste", "", "", "9223372036854775808"),
+                                   address("x", "", "Zweite", "", "", "zwei")};
+    try {
+        count_labels(addresses);
+        ADD_FAILURE() << "no InvalidCountError";
+    } catch (const InvalidCountError& e) {
+        EXPECT_EQ(e.record(), addresses[2]);
+    }
+}
+
+TEST(CountLabelsTest, MoreThanAMillionLabelsAreAskedFor) {
+    EXPECT_EQ(many_labels_question(0), std::nullopt);
+    EXPECT_EQ(many_labels_question(1'000'000), std::nullopt);
+    EXPECT_EQ(many_labels_question(1'000'001), "Es werden 1000001 Etiketten exportiert. Fortfahren?");
+    EXPECT_EQ(many_labels_question(static_cast<CountSum>(INT64_MAX) * 2),
+              "Es werden 18446744073709551614 Etiketten exportiert. Fortfahren?");
 }
 
 TEST_F(LabelExportTest, InvalidCountMessageNamesWhatTheAddressHas) {

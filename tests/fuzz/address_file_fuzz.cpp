@@ -1,7 +1,8 @@
 // The address file reader with its checks. A file either loads or fails with
 // AddressFileError; what loads is what the plain JSON reader reads, keeps the
-// promises the program relies on, and is written in the 4-space layout, which
-// loads back to the same list.
+// promises the program relies on, holds no number that would be written back
+// as another value, and is written in the 4-space layout, which loads back to
+// the same list.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "connector.h"
 
@@ -35,6 +38,45 @@ void check_invariants(const AddressList& records, const std::string& text) {
             const auto value = record.find(key);
             if (value == record.end() || !value->is_string()) fail("text key missing or not text", text);
         }
+    }
+}
+
+// Every number the JSON reader reads as a double, with its text in the file.
+class FloatTexts : public nlohmann::json_sax<AddressRecord> {
+public:
+    std::vector<std::pair<double, std::string>> numbers;
+
+    bool number_float(number_float_t value, const string_t& text) override {
+        numbers.emplace_back(value, text);
+        return true;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+// Members the program does not know are written back unchanged: a file with
+// a number that would come back as another value must not load. Whole
+// numbers the reader could not hold as integers never come back as such; the
+// others are compared in long double, which sees a change in the first 19
+// digits.
+void check_numbers_kept(std::string_view body, const std::string& text) {
+    FloatTexts floats;
+    AddressRecord::sax_parse(body, &floats);
+    for (const auto& [value, read] : floats.numbers) {
+        if (read.find_first_of(".eE") == std::string::npos) fail("loaded a whole number beyond 64 bits", read);
+        const std::string written = AddressRecord(value).dump();
+        if (std::strtold(read.c_str(), nullptr) != std::strtold(written.c_str(), nullptr))
+            fail("loaded a number that is written back as another value", read + " -> " + written + "\n" + text);
     }
 }
 
@@ -71,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (AddressList(document.begin(), document.end()) != records) fail("loaded other records than JSON has", text);
+    check_numbers_kept(body, text);
 
     const std::string written = format_address_file(records);
     AddressRecord array = AddressRecord::array();

@@ -226,7 +226,7 @@ TEST_F(EditRecordTest, EscapeCancelAndCloseDoNotSaveAndShowFileOrderAgain) {
 }
 
 TEST_F(EditRecordTest, ACountThatIsNoWholeNumberIsRefusedWithAWarning) {
-    const std::vector<std::string> counts = {"drei", "1.5", "2 Stück", "+", "٣"};
+    const std::vector<std::string> counts = {"drei", "1.5", "2 Stück", "+", "٣", "9223372036854775808"};
     for_each_case(counts, [&](const std::string& count) {
         write_three();
         start();

@@ -2,6 +2,8 @@
 // warnings it shows.
 
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 #include "gui/gui_fixture.h"
 
@@ -71,6 +73,61 @@ TEST_F(ExportTest, AnInvalidCountWarnsAndKeepsTheOldLabelFile) {
     EXPECT_EQ(message_boxes[0].title, "Ungültige Anzahl");
     EXPECT_NE(message_boxes[0].message.find("Firma B, Bert"), std::string::npos) << message_boxes[0].message;
     EXPECT_EQ(read_text_file(label_file()), "alte Etiketten\r\n");
+}
+
+const std::string largest_count = "9223372036854775807";
+
+TEST_F(ExportTest, TheStatusBarSumsTheLargestCountsExactly) {
+    write_addresses(address_file_of({record_json(0, "x", "A", "a", largest_count),
+                                     record_json(1, "x", "B", "b", largest_count)}));
+    start();
+    EXPECT_EQ(status_text(), "Adressen: 2 | Aktive Adressen: 2 | Total Kaffee: 18446744073709551614");
+}
+
+TEST_F(ExportTest, MoreThanAMillionLabelsAreAskedForAndNoWritesNothing) {
+    write_text_file(label_file(), "alte Etiketten\r\n");
+    write_addresses(address_file_of({record_json(0, "x", "A", "a", largest_count),
+                                     record_json(1, "x", "B", "b", "-5"),
+                                     record_json(2, "", "C", "c", "7"),
+                                     record_json(3, "x", "D", "d", largest_count)}));
+    start();
+    answer_next_message_box("no");
+    click_button(".top.export");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Sehr viele Etiketten");
+    // Only the positive counts of the active addresses make labels.
+    EXPECT_EQ(message_boxes[0].message, "Es werden 18446744073709551614 Etiketten exportiert. Fortfahren?");
+    EXPECT_EQ(message_boxes[0].icon, "question");
+    EXPECT_EQ(message_boxes[0].parent, ".");
+    EXPECT_EQ(read_text_file(label_file()), "alte Etiketten\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(export_dir.path()), {}), 1);
+}
+
+TEST_F(ExportTest, MoreThanAMillionLabelsAreWrittenAfterYes) {
+    write_config(data_dir.path(), export_dir.path());  // no sender: short labels
+    write_addresses(address_file_of({record_json(0, "x", "", "A", "1000000"), record_json(1, "x", "", "B", "1")}));
+    start();
+    answer_next_message_box("yes");
+    click_button(".top.export");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].message, "Es werden 1000001 Etiketten exportiert. Fortfahren?");
+    const std::string content = read_text_file(label_file());
+    const std::string label_a = ",,,\r\nA,S,P\r\n", label_b = ",,,\r\nB,S,P\r\n";
+    ASSERT_EQ(content.size(), label_a.size() * 1'000'000 + label_b.size());
+    EXPECT_EQ(content.substr(0, label_a.size()), label_a);
+    EXPECT_EQ(content.substr(content.size() - 2 * label_b.size()), label_a + label_b);
+}
+
+TEST_F(ExportTest, AnInvalidCountIsNamedBeforeAnyQuestion) {
+    write_addresses(address_file_of({record_json(0, "x", "Firma A", "Anna", largest_count),
+                                     record_json(1, "x", "Firma B", "Bert", "zwei")}));
+    start();
+    answer_next_message_box("ok");
+    click_button(".top.export");
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Ungültige Anzahl");
+    EXPECT_NE(message_boxes[0].message.find("Firma B, Bert"), std::string::npos) << message_boxes[0].message;
+    EXPECT_FALSE(path_exists(label_file()));
 }
 
 TEST_F(ExportTest, SenderLinesChangedInTheFileAreUsedAtTheNextExport) {
