@@ -23,33 +23,48 @@ std::string cups_reason() {
     return reason && *reason ? reason : "unbekannter Fehler";
 }
 
-bool service_unreachable() {
-    const ipp_status_t status = cupsLastError();
-    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
-}
+struct IppDeleter {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
 
-// The reason a printer gives for its state, for a message: "" when none.
-std::string state_note(const cups_dest_t& dest) {
-    const std::string message = option_of(dest, "printer-state-message");
-    return message.empty() ? "" : " (" + message + ")";
+std::string text_of(ipp_t* response, const char* name) {
+    ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const char* text = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
+    return text ? text : "";
 }
 
 // A printer that exists, is not stopped and takes jobs, or PrintError.
 void check_printer(const std::string& printer) {
-    std::unique_ptr<cups_dest_t, DestsDeleter> dest(
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr), DestsDeleter{1});
-    if (!dest) {
-        if (service_unreachable()) {
-            throw PrintError("Der Druckdienst (CUPS) ist nicht erreichbar: " + cups_reason());
-        }
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    std::unique_ptr<ipp_t, IppDeleter> response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+
+    const ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         throw PrintError("Den Drucker " + quoted(printer) + " gibt es nicht.");
     }
-    if (option_of(*dest, "printer-state") == std::to_string(IPP_PSTATE_STOPPED)) {
-        throw PrintError("Der Drucker " + quoted(printer) + " ist angehalten" + state_note(*dest) + ".");
+    if (!response && status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+        // The reason would be the socket's, which says nothing to the user.
+        throw PrintError("Der Druckdienst (CUPS) unter " + quoted(cupsServer()) + " ist nicht erreichbar.");
     }
-    if (option_of(*dest, "printer-is-accepting-jobs") == "false") {
-        throw PrintError("Der Drucker " + quoted(printer) + " nimmt keine Aufträge an" + state_note(*dest) +
-                         ".");
+    if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        throw PrintError("Der Druckdienst (CUPS) gibt keine Auskunft über den Drucker " + quoted(printer) +
+                         ": " + cups_reason());
+    }
+    const std::string message = text_of(response.get(), "printer-state-message");
+    const std::string note = message.empty() ? "" : " (" + message + ")";
+    ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
+    if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
+        throw PrintError("Der Drucker " + quoted(printer) + " ist angehalten" + note + ".");
+    }
+    ipp_attribute_t* accepting = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (accepting && !ippGetBoolean(accepting, 0)) {
+        throw PrintError("Der Drucker " + quoted(printer) + " nimmt keine Aufträge an" + note + ".");
     }
 }
 
