@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -27,7 +28,7 @@ struct IppDeleter {
     void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
 
-std::string text_of(ipp_t* response, const char* name) {
+std::string ipp_text(ipp_t* response, const char* name) {
     ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
     const char* text = attribute ? ippGetString(attribute, 0, nullptr) : nullptr;
     return text ? text : "";
@@ -56,7 +57,7 @@ void check_printer(const std::string& printer) {
         throw PrintError("Der Druckdienst (CUPS) gibt keine Auskunft über den Drucker " + quoted(printer) +
                          ": " + cups_reason());
     }
-    const std::string message = text_of(response.get(), "printer-state-message");
+    const std::string message = ipp_text(response.get(), "printer-state-message");
     const std::string note = message.empty() ? "" : " (" + message + ")";
     ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
     if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
