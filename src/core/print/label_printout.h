@@ -13,7 +13,7 @@
 #include "label_typesetter.h"
 
 struct LabelPrintOptions {
-    const LabelSheet* sheet = nullptr;
+    const LabelSheet* sheet = nullptr;  // from a SheetCatalog or built_in_sheets()
     int start_position = 1;  // the first label's cell on the first sheet, from 1
     bool print_sender = true;
     SenderLines sender;

@@ -180,18 +180,3 @@ void LabelTypesetter::draw(cairo_t* cr, double x, double y) const {
         pango_cairo_show_layout(cr, line.layout);
     }
 }
-
-std::vector<LabelTypesetter::PlacedLine> LabelTypesetter::placed_lines() const {
-    const Impl& m = *impl_;
-    std::vector<PlacedLine> placed;
-    if (m.has_sender) {
-        placed.push_back({m.padding, m.padding, m.sender.width, m.sender.height, m.sender.size,
-                          pango_layout_get_line_count(m.sender.layout)});
-    }
-    for (std::size_t i = 0; i < m.used; ++i) {
-        const LabelLine& line = *m.lines[i];
-        placed.push_back({m.padding, m.padding + line.y, line.width, line.height, line.size,
-                          pango_layout_get_line_count(line.layout)});
-    }
-    return placed;
-}

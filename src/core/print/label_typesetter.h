@@ -49,14 +49,6 @@ public:
     // Draws the label set last with its top left corner at (x, y).
     void draw(cairo_t* cr, double x, double y) const;
 
-    // Where each line went, for checks: its box relative to the label and
-    // its type size.
-    struct PlacedLine {
-        double x, y, width, height, size;
-        int wrapped_lines;
-    };
-    std::vector<PlacedLine> placed_lines() const;
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
