@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils appstream groff-base
   libbenchmark-dev
+  libcairo2-dev libpango1.0-dev libpugixml-dev libcups2-dev glabels-data
+  cups-daemon libpoppler-cpp-dev
 )
 
 missing=()

@@ -1,0 +1,25 @@
+#pragma once
+// The label designer's template collection (Debian package glabels-data):
+// XML files that describe label sheets by maker and article number. Only
+// rectangular labels are read; round, elliptic and disc labels are skipped.
+
+#include <string>
+#include <vector>
+
+#include "label_sheet.h"
+
+inline constexpr const char* glabels_template_directory = "/usr/share/libglabels-3.0/templates";
+
+// Every rectangular template of the "*-templates.xml" files in `directory`,
+// named "Maker Article" ("Zweckform 3475"), with references to an equivalent
+// article resolved. Page sizes come from "paper-sizes.xml" there. A file or a
+// template that cannot be read is skipped; a missing directory gives none.
+// A single label on a page of its own (a roll printer's) is set landscape.
+// The result is in the order of the files (sorted by name) and of the
+// templates in them; a name seen before is skipped.
+std::vector<LabelSheet> load_glabels_templates(const std::string& directory = glabels_template_directory);
+
+// A length as the templates write it: a number with an optional unit "pt"
+// (the default), "in", "mm", "cm" or "pc"; blank is 0. In points; false when
+// it is no such length.
+bool parse_template_length(const char* text, double& points);

@@ -1,0 +1,370 @@
+#include "cups_printing.h"
+
+#include <cups/cups.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "label_printout.h"
+#include "pdf_words.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A raw-like queue: its PPD runs a filter that passes the PDF on unchanged,
+// and the scheduler writes what comes out into a file. (A queue without a
+// PPD writes nothing to a file device when there is no filter at all.)
+const char* const pass_through_ppd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "ETIKETT.PPD"
+*Manufacturer: "Quendal"
+*Product: "(Etiketten)"
+*ModelName: "Etiketten"
+*ShortNickName: "Etiketten"
+*NickName: "Etiketten"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter: "@FORMAT@ 0 @FILTER@"
+*OpenUI *PageSize: PickOne
+*DefaultPageSize: A4
+*PageSize A4/A4: ""
+*CloseUI: *PageSize
+*DefaultPageRegion: A4
+*PageRegion A4/A4: ""
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+)ppd";
+
+struct Queue {
+    std::string name;
+    std::string description;
+    bool is_default = false;
+    bool stopped = false;
+    bool accepting = true;
+    std::string format = "application/pdf";  // what it prints
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// A print service of the test's own: cupsd with its own configuration,
+// spool, socket and queues. Run as root, it runs as nobody (65534).
+class PrivateCups {
+public:
+    explicit PrivateCups(const std::vector<Queue>& queues) {
+        namespace fs = std::filesystem;
+        for (const char* dir : {"conf/ppd", "spool/tmp", "cache", "state", "log", "out", "client", "home"}) {
+            fs::create_directories(root_.file(dir));
+        }
+        write_text_file(root_.file("pass-through"), "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
+        fs::permissions(root_.file("pass-through"), fs::perms(0755));
+        write_text_file(root_.file("conf/cups-files.conf"),
+                        "ServerRoot " + root_.file("conf") + "\nRequestRoot " + root_.file("spool") +
+                            "\nTempDir " + root_.file("spool/tmp") + "\nCacheDir " + root_.file("cache") +
+                            "\nStateDir " + root_.file("state") + "\nPrintcap " + root_.file("state/printcap") +
+                            "\nErrorLog " + root_.file("log/error_log") + "\nAccessLog " + root_.file("log/access_log") +
+                            "\nPageLog " + root_.file("log/page_log") + "\nFileDevice Yes\n");
+        write_text_file(root_.file("conf/cupsd.conf"), "Listen " + socket() + R"(
+LogLevel info
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+)");
+        std::string printers;
+        for (const Queue& queue : queues) {
+            printers += std::string(queue.is_default ? "<DefaultPrinter " : "<Printer ") + queue.name + ">\n";
+            if (!queue.description.empty()) printers += "Info " + queue.description + "\n";
+            printers += "DeviceURI file://" + output(queue.name) + "\n";
+            printers += std::string("State ") + (queue.stopped ? "Stopped\nStateMessage Papierstau\n" : "Idle\n");
+            printers += std::string("Accepting ") + (queue.accepting ? "Yes\n" : "No\n");
+            printers += std::string(queue.is_default ? "</DefaultPrinter>\n" : "</Printer>\n");
+            write_text_file(root_.file("conf/ppd/" + queue.name + ".ppd"),
+                            replaced(replaced(pass_through_ppd, "@FILTER@", root_.file("pass-through")),
+                                     "@FORMAT@", queue.format));
+        }
+        write_text_file(root_.file("conf/printers.conf"), printers);
+        if (geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
+                if (lchown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown failed");
+            }
+            if (chown(root_.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("chown failed");
+        }
+        start();
+    }
+
+    ~PrivateCups() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(50ms);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    std::string socket() const { return root_.file("sock"); }
+    std::string output(const std::string& queue) const { return root_.file("out/" + queue + ".pdf"); }
+    std::string log() const { return path_exists(root_.file("log/error_log")) ? read_text_file(root_.file("log/error_log")) : ""; }
+
+    // Points this process's libcups at this service, and HOME at an empty
+    // directory, so that no client settings of the machine take part.
+    void use() const {
+        setenv("CUPS_SERVER", socket().c_str(), 1);
+        setenv("CUPS_SERVERROOT", root_.file("client").c_str(), 1);
+        setenv("HOME", root_.file("home").c_str(), 1);
+        cupsSetServer(nullptr);  // forget the connection to any other service
+    }
+
+private:
+    void start() {
+        const std::string conf = root_.file("conf/cupsd.conf");
+        const std::string files = root_.file("conf/cups-files.conf");
+        const std::string log = root_.file("log/cupsd.out");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+            // The service ends with the test, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+            execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = 0;
+                throw std::runtime_error("cupsd ended at start:\n" + this->log());
+            }
+            if (accepts_connections()) return;
+            std::this_thread::sleep_for(50ms);
+        }
+        throw std::runtime_error("cupsd does not answer:\n" + this->log());
+    }
+
+    bool accepts_connections() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket().c_str());
+        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return connected;
+    }
+
+    TempDir root_;
+    pid_t pid_ = 0;
+};
+
+bool have_cupsd() { return access("/usr/sbin/cupsd", X_OK) == 0; }
+
+// The state of a job, once it has stopped changing, or nullopt after 30 s.
+std::optional<ipp_jstate_t> final_state(const std::string& queue, int job) {
+    for (int i = 0; i < 300; ++i) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+        std::optional<ipp_jstate_t> state;
+        for (int k = 0; k < count; ++k) {
+            if (jobs[k].id == job) state = jobs[k].state;
+        }
+        cupsFreeJobs(count, jobs);
+        if (state && *state >= IPP_JSTATE_STOPPED) return state;
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+// The states of all jobs that the service knows, of every queue, by number.
+std::map<int, ipp_jstate_t> all_jobs() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    std::map<int, ipp_jstate_t> states;
+    for (int k = 0; k < count; ++k) states[jobs[k].id] = jobs[k].state;
+    cupsFreeJobs(count, jobs);
+    return states;
+}
+
+std::string some_labels_pdf() {
+    AddressList addresses;
+    for (int i = 0; i < 3; ++i) {
+        AddressRecord record = AddressRecord::object();
+        record["record_id"] = i;
+        record["aktiv"] = "x";
+        record["firma"] = i == 0 ? "Druckerei Süd" : "";
+        record["name"] = "Person " + std::to_string(i);
+        record["strasse"] = "Papierweg " + std::to_string(i + 1);
+        record["plzort"] = "12345 Druckstadt";
+        record["anzahl"] = "12";
+        addresses.push_back(record);
+    }
+    LabelPrintOptions options;
+    options.sheet = &built_in_sheets()[0];
+    options.sender = {{"Quendal GmbH", "Postfach 12", "", "98765 Kleinstadt"}};
+    return labels_pdf(collect_labels(addresses), options);
+}
+
+class CupsPrinting : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!have_cupsd()) return;
+        cups_ = new PrivateCups({{"abweisend", "", false, false, false},
+                                 {"angehalten", "Im Keller", false, true, true},
+                                 {"etiketten", "Etikettendrucker im Büro", true, false, true},
+                                 {"nur-postscript", "", false, false, true, "application/postscript"}});
+    }
+    static void TearDownTestSuite() {
+        delete cups_;
+        cups_ = nullptr;
+    }
+    void SetUp() override {
+        if (!cups_) GTEST_SKIP() << "cupsd is not installed (scripts/install-deps.sh)";
+        cups_->use();
+    }
+    static PrivateCups* cups_;
+};
+PrivateCups* CupsPrinting::cups_ = nullptr;
+
+TEST_F(CupsPrinting, ListsTheQueuesWithTheDefaultMarked) {
+    const auto printers = list_printers();
+    std::vector<std::tuple<std::string, std::string, bool>> found;
+    for (const PrinterInfo& printer : printers) found.emplace_back(printer.name, printer.description, printer.is_default);
+    std::sort(found.begin(), found.end());
+    // Without a description of its own, a queue is described by its name.
+    EXPECT_EQ(found, (std::vector<std::tuple<std::string, std::string, bool>>{
+                         {"abweisend", "abweisend", false},
+                         {"angehalten", "Im Keller", false},
+                         {"etiketten", "Etikettendrucker im Büro", true},
+                         {"nur-postscript", "nur-postscript", false}}));
+}
+
+TEST_F(CupsPrinting, DeliversTheLabelsAsTheyWereMade) {
+    const std::string pdf = some_labels_pdf();
+    const int job = print_pdf("etiketten", pdf, "Etiketten");
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(final_state("etiketten", job), IPP_JSTATE_COMPLETED) << cups_->log();
+
+    const auto sent = read_pdf_words(pdf);
+    const auto arrived = read_pdf_words(read_text_file(cups_->output("etiketten")));
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(arrived.size(), sent.size());
+    for (std::size_t p = 0; p < sent.size(); ++p) {
+        EXPECT_DOUBLE_EQ(arrived[p].width, sent[p].width);
+        EXPECT_DOUBLE_EQ(arrived[p].height, sent[p].height);
+        ASSERT_EQ(arrived[p].words.size(), sent[p].words.size());
+        for (std::size_t w = 0; w < sent[p].words.size(); ++w) {
+            const PdfWord& a = arrived[p].words[w];
+            const PdfWord& s = sent[p].words[w];
+            EXPECT_EQ(a.text, s.text);
+            EXPECT_NEAR(a.x, s.x, 0.01);
+            EXPECT_NEAR(a.y, s.y, 0.01);
+            EXPECT_NEAR(a.width, s.width, 0.01);
+            EXPECT_NEAR(a.height, s.height, 0.01);
+        }
+    }
+    EXPECT_NE(page_text(arrived[0]).find("Druckerei Süd Person 0 Papierweg 1 12345 Druckstadt"), std::string::npos);
+}
+
+TEST_F(CupsPrinting, RefusesAPrinterThatCannotTakeTheJob) {
+    const std::string pdf = some_labels_pdf();
+    struct Case {
+        const char* queue;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"angehalten", "Der Drucker \"angehalten\" ist angehalten (Papierstau)."},
+        {"abweisend", "Der Drucker \"abweisend\" nimmt keine Aufträge an."},
+        {"fehlt", "Den Drucker \"fehlt\" gibt es nicht."},
+    };
+    const auto jobs_before = all_jobs();
+    for (const Case& c : cases) {
+        try {
+            print_pdf(c.queue, pdf, "Etiketten");
+            ADD_FAILURE() << c.queue << " took the job";
+        } catch (const PrintError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        EXPECT_FALSE(path_exists(cups_->output(c.queue))) << c.queue;
+    }
+    EXPECT_EQ(all_jobs(), jobs_before);
+}
+
+TEST_F(CupsPrinting, CancelsAJobThatTheServiceRefuses) {
+    // The queue takes jobs, but no PDF: the job is created, then its document refused.
+    const auto jobs_before = all_jobs();
+    try {
+        print_pdf("nur-postscript", some_labels_pdf(), "Etiketten");
+        ADD_FAILURE() << "the job was taken";
+    } catch (const PrintError& error) {
+        const std::string message = error.what();
+        const std::string start = "Der Drucker \"nur-postscript\" hat den Auftrag abgelehnt: ";
+        EXPECT_TRUE(message.starts_with(start)) << message;
+        EXPECT_GT(message.size(), start.size()) << "no reason given";
+    }
+    const auto jobs_after = all_jobs();
+    ASSERT_EQ(jobs_after.size(), jobs_before.size() + 1);
+    EXPECT_FALSE(jobs_before.count(jobs_after.rbegin()->first));
+    EXPECT_EQ(jobs_after.rbegin()->second, IPP_JSTATE_CANCELED);
+    EXPECT_FALSE(path_exists(cups_->output("nur-postscript")));
+}
+
+TEST(CupsWithoutPrinters, ListsNoneAndRefusesToPrint) {
+    if (!have_cupsd()) GTEST_SKIP() << "cupsd is not installed (scripts/install-deps.sh)";
+    PrivateCups cups({});
+    cups.use();
+    EXPECT_TRUE(list_printers().empty());
+    try {
+        print_pdf("etiketten", "%PDF-1.5", "Etiketten");
+        ADD_FAILURE() << "no error";
+    } catch (const PrintError& error) {
+        EXPECT_STREQ(error.what(), "Den Drucker \"etiketten\" gibt es nicht.");
+    }
+}
+
+TEST(CupsUnreachable, ListsNoneAndSaysTheServiceIsNotThere) {
+    TempDir dir;
+    setenv("CUPS_SERVER", dir.file("kein-cupsd.sock").c_str(), 1);
+    cupsSetServer(nullptr);
+    EXPECT_TRUE(list_printers().empty());
+    try {
+        print_pdf("etiketten", "%PDF-1.5", "Etiketten");
+        ADD_FAILURE() << "no error";
+    } catch (const PrintError& error) {
+        EXPECT_EQ(error.what(), "Der Druckdienst (CUPS) unter \"" + dir.file("kein-cupsd.sock") + "\" ist nicht erreichbar.");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "label_content.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AddressRecord address(int id, const char* aktiv, const char* anzahl, const char* firma = "",
+                      const char* name = "Name") {
+    AddressRecord record = AddressRecord::object();
+    record["record_id"] = id;
+    record["aktiv"] = aktiv;
+    record["firma"] = firma;
+    record["name"] = name;
+    record["strasse"] = "Weg 1";
+    record["plzort"] = "12345 Ort";
+    record["email"] = "";
+    record["anzahl"] = anzahl;
+    return record;
+}
+
+TEST(CollectLabels, TakesActiveAddressesInOrderAsOftenAsTheirCount) {
+    const AddressList addresses = {
+        address(0, "x", "2"),  address(1, "", "5"),   address(2, "x", ""),  address(3, "x", "0"),
+        address(4, "x", "-3"), address(5, "x", " 3 "), address(6, "X", "1"), address(7, "x", "+1"),
+        address(8, "", "kaputt"),
+    };
+    const LabelList labels = collect_labels(addresses);
+    ASSERT_EQ(labels.runs.size(), 3u);
+    EXPECT_EQ(id_of(labels.runs[0].record), 0);
+    EXPECT_EQ(labels.runs[0].count, 2);
+    EXPECT_EQ(id_of(labels.runs[1].record), 5);
+    EXPECT_EQ(labels.runs[1].count, 3);
+    EXPECT_EQ(id_of(labels.runs[2].record), 7);
+    EXPECT_EQ(labels.runs[2].count, 1);
+    EXPECT_EQ(labels.total, 6);
+}
+
+TEST(CollectLabels, RefusesAnActiveCountThatIsNoWholeNumberNamingTheAddress) {
+    const AddressList addresses = {address(0, "x", "1"), address(1, "x", "zwei", "Firma Süd", "Frau Öz")};
+    try {
+        collect_labels(addresses);
+        FAIL() << "no error";
+    } catch (const InvalidCountError& error) {
+        EXPECT_EQ(id_of(error.record()), 1);
+        EXPECT_STREQ(error.what(), "Ungültige Anzahl \"zwei\" bei Adresse \"Firma Süd, Frau Öz\"");
+    }
+}
+
+TEST(LabelText, SenderIsOneLineOfTheNonEmptySenderLines) {
+    EXPECT_EQ(sender_line({{"Quendal GmbH", "", "Postfach 12", "98765 Kleinstadt"}}),
+              "Quendal GmbH, Postfach 12, 98765 Kleinstadt");
+    EXPECT_EQ(sender_line({{"", "  ", "", ""}}), "");
+    EXPECT_EQ(sender_line({{"Zeile\neins", "", "", "\tvier "}}), "Zeile eins, vier");
+}
+
+TEST(LabelText, RecipientHasNoEmptyLines) {
+    AddressRecord record = address(0, "x", "1", "", "Jürgen Weiß");
+    EXPECT_EQ(recipient_lines(record), (std::vector<std::string>{"Jürgen Weiß", "Weg 1", "12345 Ort"}));
+    record["firma"] = "Müller\nGmbH";
+    record["strasse"] = "   ";
+    EXPECT_EQ(recipient_lines(record), (std::vector<std::string>{"Müller GmbH", "Jürgen Weiß", "12345 Ort"}));
+    AddressRecord sparse = AddressRecord::object();
+    sparse["name"] = "Nur Name";
+    EXPECT_EQ(recipient_lines(sparse), (std::vector<std::string>{"Nur Name"}));
+}
+
+TEST(PageCount, CountsSheetsFromTheStartPosition) {
+    struct Case {
+        std::int64_t labels;
+        std::size_t cells;
+        int start;
+        std::int64_t pages;
+    };
+    const Case cases[] = {
+        {0, 24, 1, 0},  {1, 24, 1, 1},   {24, 24, 1, 1},  {25, 24, 1, 2},   {1, 24, 24, 1},
+        {2, 24, 24, 2}, {20, 24, 5, 1},  {21, 24, 5, 2},  {7, 1, 1, 7},     {10000, 24, 1, 417},
+        {1'000'000'000'000, 24, 1, 41'666'666'667},
+    };
+    for (const Case& c : cases) {
+        const PageCount count = count_pages(c.labels, c.cells, c.start);
+        EXPECT_EQ(count.labels, c.labels) << c.labels << " " << c.start;
+        EXPECT_EQ(count.pages, c.pages) << c.labels << " " << c.start;
+    }
+}
+
+}  // namespace
