@@ -26,7 +26,8 @@
 // Primary, Secondary, Privat, Dienstlich, Geschäftlich, Primäre, Sekundäre,
 // Address, Adresse, Value, Wert), up to twice: "Business Street",
 // "Straße geschäftlich", "Privat: PLZ", "Primary Email", "Work ZipCode",
-// "E-mail 1 - Value".
+// "E-mail 1 - Value". "Weitere Vornamen" (a middle name) and "E-mail Display
+// Name" are deliberately no match.
 
 #include <optional>
 #include <string>

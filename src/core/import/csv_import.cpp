@@ -98,9 +98,7 @@ ParseOutcome parse_rows(std::string_view text, char separator, std::size_t max_r
 }
 
 bool is_blank_row(const CsvRow& row) {
-    return std::all_of(row.begin(), row.end(), [](const std::string& field) {
-        return clean_field_text(field).empty();
-    });
+    return std::all_of(row.begin(), row.end(), [](const std::string& field) { return is_blank_text(field); });
 }
 
 std::size_t count_known_headings(const CsvRow& row) {
@@ -182,7 +180,7 @@ public:
             if (const auto role = header_role(header[column])) {
                 bool filled = false;
                 for (std::size_t r = 1; r < rows.size() && !filled; ++r) {
-                    filled = column < rows[r].size() && !clean_field_text(rows[r][column]).empty();
+                    filled = column < rows[r].size() && !is_blank_text(rows[r][column]);
                 }
                 columns_.push_back({*role, column, filled});
             }

@@ -63,6 +63,19 @@ std::string clean_field_text(std::string_view text) {
     return out;
 }
 
+bool is_blank_text(std::string_view text) {
+    while (!text.empty()) {
+        if (text.starts_with(no_break_space)) {
+            text.remove_prefix(no_break_space.size());
+        } else if (text.front() == ' ' || is_control(static_cast<unsigned char>(text.front()))) {
+            text.remove_prefix(1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string join_field_texts(std::string_view first, std::string_view second) {
     std::string out = clean_field_text(first);
     const std::string rest = clean_field_text(second);

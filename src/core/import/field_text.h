@@ -11,6 +11,9 @@
 // control characters are dropped.
 std::string clean_field_text(std::string_view text);
 
+// Whether clean_field_text(text) is empty, without building it.
+bool is_blank_text(std::string_view text);
+
 // The non-empty texts among `first` and `second`, each cleaned, joined with
 // one blank.
 std::string join_field_texts(std::string_view first, std::string_view second);
