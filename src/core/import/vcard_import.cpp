@@ -1,6 +1,6 @@
 #include "vcard_import.h"
 
-#include <climits>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
