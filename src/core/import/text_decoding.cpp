@@ -1,0 +1,117 @@
+#include "text_decoding.h"
+
+#include <array>
+
+#include "utf8.h"
+
+namespace {
+
+constexpr char32_t replacement_character = 0xFFFD;
+
+// 0x80 to 0x9F; the rest of Windows-1252 is Latin-1.
+constexpr std::array<char32_t, 32> windows1252_high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool is_ascii(unsigned char byte) { return byte < 0x80; }
+
+}  // namespace
+
+bool starts_with_utf8_bom(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
+
+char utf16_bom(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return 'L';
+    if (bytes.starts_with("\xFE\xFF")) return 'B';
+    return 0;
+}
+
+std::string windows1252_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (is_ascii(byte)) {
+            out += c;
+        } else {
+            append_utf8(out, byte < 0xA0 ? windows1252_high[byte - 0x80] : char32_t{byte});
+        }
+    }
+    return out;
+}
+
+std::string iso8859_15_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        char32_t code = byte;
+        switch (byte) {
+            case 0xA4: code = 0x20AC; break;
+            case 0xA6: code = 0x0160; break;
+            case 0xA8: code = 0x0161; break;
+            case 0xB4: code = 0x017D; break;
+            case 0xB8: code = 0x017E; break;
+            case 0xBC: code = 0x0152; break;
+            case 0xBD: code = 0x0153; break;
+            case 0xBE: code = 0x0178; break;
+            default: break;
+        }
+        append_utf8(out, code);
+    }
+    return out;
+}
+
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit = [&](std::size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return big_endian ? (first << 8 | second) : (second << 8 | first);
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? replacement_character : u);
+    }
+    if (bytes.size() % 2 != 0) append_utf8(out, replacement_character);
+    return out;
+}
+
+std::string repair_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (is_ascii(static_cast<unsigned char>(bytes[pos]))) {
+            out += bytes[pos++];
+            continue;
+        }
+        char32_t c;
+        const std::size_t length = decode_utf8(bytes, pos, c);
+        if (length == 0) {
+            append_utf8(out, replacement_character);
+            ++pos;
+        } else {
+            out.append(bytes.substr(pos, length));
+            pos += length;
+        }
+    }
+    return out;
+}
+
+std::string decode_text_file(std::string_view bytes) {
+    if (const char bom = utf16_bom(bytes)) return utf16_to_utf8(bytes.substr(2), bom == 'B');
+    if (starts_with_utf8_bom(bytes)) return repair_utf8(bytes.substr(3));
+    if (find_invalid_utf8(bytes) == std::string_view::npos) return std::string(bytes);
+    return windows1252_to_utf8(bytes);
+}

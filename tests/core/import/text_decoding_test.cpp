@@ -1,0 +1,49 @@
+#include "text_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct DecodeCase {
+    const char* what;
+    std::string bytes;
+    std::string text;
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
+
+class DecodeTextFileTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTextFileTest, GivesUtf8WithoutByteOrderMark) { EXPECT_EQ(decode_text_file(GetParam().bytes), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeTextFileTest,
+    testing::Values(
+        DecodeCase{"UTF-8 stays as it is", "Stra\xC3\x9F" "e", "Straße"},
+        DecodeCase{"UTF-8 byte-order mark is dropped", "\xEF\xBB\xBF" "Firma;Name", "Firma;Name"},
+        DecodeCase{"with a UTF-8 mark, a stray byte becomes U+FFFD", "\xEF\xBB\xBF" "M\xFCller \xC3\xA4",
+                   "M\xEF\xBF\xBDller ä"},
+        DecodeCase{"not UTF-8: Windows-1252", "M\xFCller \x80 \x84" "Blau\x93 \x96", "Müller € „Blau“ –"},
+        DecodeCase{"one stray byte makes the whole file Windows-1252", "\xC3\xA4 \xE4", "Ã¤ ä"},
+        DecodeCase{"UTF-16 LE with a pair of surrogates",
+                   std::string("\xFF\xFE" "M\0\xFC\0" "\x3D\xD8\x00\xDE", 10), "Mü\xF0\x9F\x98\x80"},
+        DecodeCase{"UTF-16 BE", std::string("\xFE\xFF\0M\0\xFC\0;", 8), "Mü;"},
+        DecodeCase{"UTF-16: an unpaired surrogate and an odd last byte become U+FFFD",
+                   std::string("\xFF\xFE\x00\xD8" "A\0" "B", 7), "\xEF\xBF\xBD" "A\xEF\xBF\xBD"},
+        DecodeCase{"empty", "", ""}));
+
+TEST(Windows1252Test, EveryByteHasACharacter) {
+    // The row 0x80 to 0x9F differs from Latin-1; the five bytes Windows leaves
+    // undefined stay as C1 controls instead of failing.
+    EXPECT_EQ(windows1252_to_utf8("\x80\x81\x8A\x8D\x8F\x90\x9C\x9D\x9F"), "€\u0081Š\u008D\u008F\u0090œ\u009DŸ");
+    EXPECT_EQ(windows1252_to_utf8("\xA0\xC4\xD6\xDC\xDF\xE4\xF6\xFC\xFF"), "\u00A0ÄÖÜßäöüÿ");
+    EXPECT_EQ(windows1252_to_utf8("plain"), "plain");
+}
+
+TEST(Iso885915Test, HasTheEuroSignWhereLatin1HasTheCurrencySign) {
+    EXPECT_EQ(iso8859_15_to_utf8("\xA4 \xA6\xBC\xBD \xE4"), "€ ŠŒœ ä");
+}
+
+}  // namespace

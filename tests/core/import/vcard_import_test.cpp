@@ -1,0 +1,147 @@
+#include "vcard_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture_path.h"
+#include "import_builder.h"
+#include "import_error.h"
+
+namespace {
+
+ImportedAddress address(std::string firma, std::string name, std::string strasse, std::string plzort,
+                        std::string email) {
+    return {std::move(firma), std::move(name), std::move(strasse), std::move(plzort), std::move(email), ""};
+}
+
+TEST(ReadVcardsTest, Version21WithQuotedPrintableUmlauts) {
+    const auto addresses = read_vcards(fixture("outlook_v21.vcf"));
+    ASSERT_EQ(addresses.size(), 3u);
+    // Windows-1252 in quoted-printable, soft line breaks in ADR and LABEL, the
+    // ADR marked PREF in 2.1 style rather than the first one.
+    EXPECT_EQ(addresses[0], address("Bäckerei Müller GmbH", "Jürgen Müller", "Hauptstraße 12\r\nHinterhaus",
+                                    "01067 Dresden", "j.mueller@baeckerei-mueller.de"));
+    // UTF-8 in quoted-printable.
+    EXPECT_EQ(addresses[1], address("", "Anna Schröder", "Am Markt 3", "04109 Leipzig", "anna.schroeder@example.de"));
+    // ISO-8859-1 bytes as they are, a line folded at a blank (2.1 keeps it),
+    // and an ADR without CHARSET in the same Latin-1.
+    EXPECT_EQ(addresses[2], address("Weingut Öhringer & Söhne", "Klaus Weiß", "Weinbergstraße 4", "71634 Ludwigsburg",
+                                    "k.weiss@oehringer.de"));
+}
+
+TEST(ReadVcardsTest, Version40WithSeveralCards) {
+    const auto addresses = read_vcards(fixture("contacts_v40.vcf"));
+    ASSERT_EQ(addresses.size(), 5u);
+    // N rather than FN; the ADR with PREF=1, folded inside a word; the first EMAIL.
+    EXPECT_EQ(addresses[0], address("Musterfirma AG", "Erika Mustermann", "Konrad-Adenauer-Ufer 2", "50668 Köln",
+                                    "erika.mustermann@musterfirma.example"));
+    // Grouped properties; an escaped comma.
+    EXPECT_EQ(addresses[1], address("", "Hans Meier", "Industriestraße 5, Tor 3", "70565 Stuttgart",
+                                    "hans.meier@example.org"));
+    // No N: the name from FN.
+    EXPECT_EQ(addresses[2], address("Stadtbibliothek Bremen", "Stadtbibliothek Bremen", "Am Wall 201", "28195 Bremen", ""));
+    EXPECT_EQ(addresses[3], address("", "", "", "", ""));
+    // PREF=1 wins over an earlier PREF=2.
+    EXPECT_EQ(addresses[4], address("", "Søren Kierkegaard-Nørgaard", "Vestergade 3", "8000 Aarhus", "soren@example.dk"));
+
+    const ImportResult result = build_import(addresses, {});
+    EXPECT_EQ(result.imported(), 4u);
+    EXPECT_EQ(result.without_name, 1u);
+    EXPECT_EQ(result.already_present, 0u);
+}
+
+struct CardCase {
+    const char* what;
+    std::string lines;  // between BEGIN:VCARD and END:VCARD, LF-separated
+    ImportedAddress expected;
+};
+
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.what; }
+
+class VcardPropertyTest : public testing::TestWithParam<CardCase> {};
+
+TEST_P(VcardPropertyTest, ReadsTheCard) {
+    const auto addresses = read_vcards("BEGIN:VCARD\n" + GetParam().lines + "END:VCARD\n");
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(addresses[0], GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VcardPropertyTest,
+    testing::Values(
+        CardCase{"3.0: PREF in a TYPE list",
+                 "VERSION:3.0\nN:A;B\nADR;TYPE=HOME:;;Weg 1;Bonn;;53111;\nADR;TYPE=WORK,PREF:;;Gasse 2;Köln;;50667;\n",
+                 address("", "B A", "Gasse 2", "50667 Köln", "")},
+        CardCase{"3.0: PREF as a TYPE of its own, in lower case",
+                 "VERSION:3.0\nN:A;B\nADR;type=home:;;Weg 1;Bonn;;53111;\nadr;type=work;type=pref:;;Gasse 2;Köln;;50667;\n",
+                 address("", "B A", "Gasse 2", "50667 Köln", "")},
+        CardCase{"4.0: quoted TYPE list with pref",
+                 "VERSION:4.0\nFN:X\nADR:;;Weg 1;Bonn;;53111;\nADR;TYPE=\"home,pref\":;;Gasse 2;Köln;;50667;\n",
+                 address("", "X", "Gasse 2", "50667 Köln", "")},
+        CardCase{"no ADR marked: the first",
+                 "VERSION:3.0\nFN:X\nADR:;;Weg 1;Bonn;;53111;\nADR:;;Gasse 2;Köln;;50667;\n",
+                 address("", "X", "Weg 1", "53111 Bonn", "")},
+        CardCase{"no street: the extended address, else the post office box",
+                 "VERSION:3.0\nFN:X\nADR:Postfach 10 20 30;;;Berlin;;10115;\n",
+                 address("", "X", "Postfach 10 20 30", "10115 Berlin", "")},
+        CardCase{"postcode or locality alone",
+                 "VERSION:3.0\nFN:X\nADR:;;;Berlin;;;\n", address("", "X", "", "Berlin", "")},
+        CardCase{"escapes resolved in FN and ORG",
+                 "VERSION:3.0\nFN:Meier\\, Hans\\nund Eva\nORG:Meier \\\\ Söhne\\; Partner;Vertrieb\n",
+                 address("Meier \\ Söhne; Partner", "Meier, Hans\nund Eva", "", "", "")},
+        CardCase{"N with the family name only",
+                 "VERSION:3.0\nN:Meier;;;;\nFN:Hans Meier\n", address("", "Meier", "", "", "")},
+        CardCase{"N without names: FN",
+                 "VERSION:3.0\nN:;;;;\nFN:Hans Meier\n", address("", "Hans Meier", "", "", "")},
+        CardCase{"folded with a tab in 3.0: the tab goes",
+                 "VERSION:3.0\nFN:Hans Mei\n\ter\nEMAIL:h@exa\n mple.de\n", address("", "Hans Meier", "", "", "h@example.de")},
+        CardCase{"quoted-printable soft line break in 3.0",
+                 "VERSION:3.0\nFN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=B6rg Sch=\n=C3=A4fer\n",
+                 address("", "Jörg Schäfer", "", "", "")},
+        CardCase{"2.1: bare parameters, QUOTED-PRINTABLE without ENCODING=",
+                 "VERSION:2.1\nN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FCller;Hans\nEMAIL;INTERNET;PREF:h@m.de\n",
+                 address("", "Hans Müller", "", "", "h@m.de")},
+        CardCase{"ISO-8859-15 has the euro sign", "VERSION:2.1\nFN;CHARSET=ISO-8859-15;ENCODING=QUOTED-PRINTABLE:=A4uro AG\n",
+                 address("", "€uro AG", "", "", "")},
+        CardCase{"UTF-8 without CHARSET", "VERSION:3.0\nFN:Zoë Öz\n", address("", "Zoë Öz", "", "", "")},
+        CardCase{"a folded picture is skipped",
+                 "VERSION:3.0\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQ==\n AAABAAEAAD/2wBD\nFN:X\n",
+                 address("", "X", "", "", "")},
+        CardCase{"a card inside the card (2.1 AGENT) is skipped",
+                 "VERSION:2.1\nFN:Chefin\nAGENT:\nBEGIN:VCARD\nVERSION:2.1\nFN:Assistent\nEMAIL:a@b.de\nEND:VCARD\n"
+                 "EMAIL:chefin@b.de\n",
+                 address("", "Chefin", "", "", "chefin@b.de")},
+        CardCase{"the first EMAIL, trimmed", "VERSION:3.0\nFN:X\nEMAIL: x@a.de \nEMAIL;TYPE=PREF:y@a.de\n",
+                 address("", "X", "", "", "x@a.de")}));
+
+TEST(ReadVcardsTest, LineEndsOfAnyKindAndACardWithoutEnd) {
+    const auto addresses =
+        read_vcards("\xEF\xBB\xBF" "BEGIN:VCARD\rVERSION:3.0\rFN:Eins\rEND:VCARD\r\n"
+                    "begin:vcard\r\nversion:3.0\r\nfn:Zwei\r\nend:vcard\n"
+                    "BEGIN:VCARD\nVERSION:3.0\nFN:Drei\n");
+    ASSERT_EQ(addresses.size(), 3u);
+    EXPECT_EQ(addresses[0].name, "Eins");
+    EXPECT_EQ(addresses[1].name, "Zwei");
+    EXPECT_EQ(addresses[2].name, "Drei");
+}
+
+TEST(ReadVcardsTest, LinesOutsideCardsAreIgnored) {
+    const auto addresses = read_vcards("FN:Niemand\nBEGIN:VCARD\nFN:Jemand\nEND:VCARD\nEMAIL:x@y.de\n");
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(addresses[0], address("", "Jemand", "", "", ""));
+}
+
+TEST(ReadVcardsTest, UnusableFilesSayWhy) {
+    try {
+        read_vcards("Firma;Name\nMeier;Hans\n");
+        FAIL() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(), "Die Datei enthält keine vCard (keine Zeile \"BEGIN:VCARD\").");
+    }
+    using namespace std::string_literals;
+    EXPECT_THROW(read_vcards("BEGIN:VCARD\nFN:A\0B\nEND:VCARD\n"s), ImportError);
+}
+
+}  // namespace
