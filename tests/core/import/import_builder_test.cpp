@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ImportedCountTest,
     testing::Values(CountCase{"", "1"}, CountCase{"2", "2"}, CountCase{" 12 ", "12"}, CountCase{"007", "7"},
                     CountCase{"+3", "3"}, CountCase{"0", "0"}, CountCase{"-1", "-1"}, CountCase{"zwei", "1"},
-                    CountCase{"1,5", "1"}, CountCase{"2 Stück", "1"}, CountCase{"1000000001", "1"}));
+                    CountCase{"1,5", "1"}, CountCase{"2 Stück", "1"}, CountCase{"9223372036854775807", "9223372036854775807"},
+                    CountCase{"9223372036854775808", "1"}));
 
 struct SameCase {
     const char* what;
