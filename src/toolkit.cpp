@@ -144,8 +144,17 @@ Obj list(std::span<const Obj> words) {
 Obj list(std::initializer_list<Obj> words) { return list(std::span<const Obj>(words.begin(), words.size())); }
 
 Interp::Interp(const std::string& app_name, const std::string& class_name) {
-    static const bool found = (Tcl_FindExecutable(nullptr), true);
-    (void)found;
+    static const bool initialised = [] {
+        Tcl_FindExecutable(nullptr);
+        // Tcl would take file names, the environment and its channels in the
+        // locale's encoding, Latin-1 under the C locale: a directory "Müller"
+        // chosen in a dialog would come back as "MÃ¼ller". Every path and
+        // text of this program is UTF-8, whatever the locale says. Set before
+        // the first interpreter copies the environment into env().
+        Tcl_SetSystemEncoding(nullptr, "utf-8");
+        return true;
+    }();
+    (void)initialised;
     interp_ = Tcl_CreateInterp();
     if (Tcl_Init(interp_) != TCL_OK) {
         const std::string why = result_text(interp_);
