@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <tuple>
 #include <unordered_map>
 
 #include "app_icon.h"
@@ -214,49 +215,80 @@ bool holds_texts(const tk::Obj& values, const std::array<const std::string*, 7>&
 
 void Application::populate_table(bool reload) {
     if (reload) {
-        // While the file is read anew, the old list waits as its file text, a
-        // third of its size, so that two whole lists never fill the memory at
-        // once; it is read back when the new one cannot be had.
-        const std::string waiting = format_address_file(address_list);
-        address_list = AddressList();
-        try {
-            address_list = model->get_all();
-        } catch (...) {
-            address_list = parse_address_file(waiting, "");
-            throw;
-        }
+        show_records(model->get_all());
+    } else {
+        refresh_table(nullptr);
     }
-    delete_all_table_items();
-    // The words that every row shares are made once.
-    const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
-        values_word("-values");
-    const bool only_active = filter_active->get();
+}
+
+void Application::show_records(AddressList records) {
+    // After the refresh the old list, or the new one when the refresh failed;
+    // freed without allocating, since memory may have run out.
+    struct Free {
+        AddressList& records;
+        ~Free() { free_records(records); }
+    } free{records};
+    refresh_table(&records);
+}
+
+// Everything that can fail (reading, memory, the counts) happens before the
+// table is touched: a refresh that fails leaves the table, `address_list`
+// and the status bar as they were, so that what the table shows is always
+// what an export writes. `replacement`, when given, becomes the new list.
+void Application::refresh_table(AddressList* replacement) {
+    const AddressList& records = replacement ? *replacement : address_list;
+    struct Row {
+        tk::Obj id;
+        tk::Obj values;
+    };
+    std::vector<Row> rows;
+    rows.reserve(records.size());
     ShownRows now;
-    for (const AddressRecord& record : address_list) {
+    now.reserve(records.size());
+    const bool only_active = filter_active->get();
+    for (const AddressRecord& record : records) {
         RecordId id = 0;  // every record from the store has one
         const std::array<const std::string*, 7> texts = row_texts(record, &id);
         if (only_active && *texts[aktiv_column] != "x") continue;
-        ShownRows::node_type row = shown_rows.extract(id);
         tk::Obj values;
-        if (!row.empty() && holds_texts(row.mapped(), texts)) {
-            values = row.mapped();
+        const auto shown = shown_rows.find(id);
+        if (shown != shown_rows.end() && holds_texts(shown->second, texts)) {
+            values = shown->second;
         } else {
             std::array<tk::Obj, 7> cells;
             for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(*texts[i]);
             values = tk::list(cells);
         }
-        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word,
-                                 tk::Obj(static_cast<long long>(id)), values_word, values};
+        now.emplace(id, values);
+        rows.push_back({tk::Obj(static_cast<long long>(id)), std::move(values)});
+    }
+    const tk::Obj old_rows = root->call(table, "children", "");
+
+    // The counts of the new list, and the status text.
+    const auto counts_before = std::tuple(length_address_list, length_address_list_active, count_coffee);
+    if (replacement) address_list.swap(*replacement);
+    std::string status;
+    try {
+        _count_address_records();
+        status = counts_text();
+    } catch (...) {
+        std::tie(length_address_list, length_address_list_active, count_coffee) = counts_before;
+        if (replacement) address_list.swap(*replacement);
+        throw;
+    }
+
+    // From here on only the toolkit's work, which does not fail for a table
+    // that exists.
+    root->call(table, "delete", old_rows);
+    // The words that every row shares are made once.
+    const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
+        values_word("-values");
+    for (const Row& row : rows) {
+        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word, row.id, values_word, row.values};
         root->eval(words);
-        if (row.empty()) {
-            now.emplace(id, std::move(values));
-        } else {
-            row.mapped() = std::move(values);
-            now.insert(std::move(row));
-        }
     }
     shown_rows = std::move(now);  // rows no longer shown let go of their lists
-    update_status_bar();
+    statusbar->set(status);
 }
 
 void Application::delete_all_table_items() {
@@ -281,19 +313,23 @@ void Application::_count_address_records() {
 
 void Application::update_status_bar() {
     _count_address_records();
-    statusbar->set("Adressen: " + std::to_string(*length_address_list) +
-                   " | Aktive Adressen: " + std::to_string(*length_address_list_active) +
-                   " | Total Kaffee: " + std::to_string(*count_coffee));
+    statusbar->set(counts_text());
+}
+
+std::string Application::counts_text() const {
+    return "Adressen: " + std::to_string(*length_address_list) +
+           " | Aktive Adressen: " + std::to_string(*length_address_list_active) +
+           " | Total Kaffee: " + std::to_string(*count_coffee);
 }
 
 void Application::first_sort_after_start() {
-    address_list = model->get_all();
-    std::stable_sort(address_list.begin(), address_list.end(), [](const AddressRecord& a, const AddressRecord& b) {
+    AddressList records = model->get_all();
+    std::stable_sort(records.begin(), records.end(), [](const AddressRecord& a, const AddressRecord& b) {
         const int by_firma = text_of(a, record_key::firma).compare(text_of(b, record_key::firma));
         if (by_firma != 0) return by_firma < 0;
         return text_of(a, record_key::name) < text_of(b, record_key::name);
     });
-    populate_table(false);
+    show_records(std::move(records));
 }
 
 void Application::on_close() {
@@ -329,8 +365,7 @@ void Application::click_on_header(int x) {
     if (column.size() == 2 && column[0] == '#' && column[1] >= '1' && column[1] <= '7') {
         key = text_keys[static_cast<size_t>(column[1] - '1')];
     }
-    address_list = model->get_all_sorted_by(key, sort_order);
-    populate_table(false);
+    show_records(model->get_all_sorted_by(key, sort_order));
 }
 
 void Application::focus_table(const std::string& key) {

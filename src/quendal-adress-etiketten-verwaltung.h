@@ -82,6 +82,10 @@ private:
     void show_config_error();
     void build_layout();
     void _count_address_records();
+    std::string counts_text() const;
+    // Shows `records` as the new address_list, from file order or sorted.
+    void show_records(AddressList records);
+    void refresh_table(AddressList* replacement);
     void open_modal(Window& dialog);
     void reap_dialogs();
     std::vector<std::string> selected_rows();
