@@ -1,8 +1,11 @@
 #include "quendal-adress-etiketten-verwaltung.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <tuple>
 #include <unordered_map>
@@ -25,6 +28,7 @@ std::string title_with_version() { return std::string(product_title) + " " + pro
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
     root = std::make_unique<tk::Interp>(program_name, window_class);
     tk::Interp& tcl = *root;
+    bind_command("raise_window", "Fenster zeigen", [this](tk::Args) { raise_window(); });
     if (on_interp) on_interp(tcl);
     tcl.set_error_reporter([this](const std::string&, const std::string& why) {
         show_error(*root, error_title, why, ".");
@@ -39,6 +43,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         config = std::make_unique<Config>();
         filter_active = std::make_unique<tk::BoolVar>(tcl, false);
         connector = std::make_unique<JSONConnector>(*config);
+        if (!lock_data_directory()) return;
         model = std::make_unique<Model>(*connector);
         load_config();
         if (!tcl.window_exists(".")) return;  // closed during the start-up check
@@ -75,6 +80,86 @@ std::string Application::bind_command(const std::string& name, const std::string
     const std::string full_name = "::quendal::" + name;
     root->command(full_name, what, std::move(handler));
     return full_name;
+}
+
+std::string send_name_of(pid_t pid) { return std::string(program_name) + " " + std::to_string(pid); }
+
+// Two copies on one address file would each write their own version of it
+// over the other's. False when another copy holds the directory.
+bool Application::lock_data_directory() {
+    const std::string& directory = connector->json_path();
+    auto lock = std::make_unique<DirectoryLock>(directory);
+    switch (lock->state()) {
+        case DirectoryLock::State::held:
+            data_directory_lock = std::move(lock);
+            break;
+        case DirectoryLock::State::no_directory:
+            break;  // no address file to guard; it reads as no addresses
+        case DirectoryLock::State::unavailable:
+            std::cerr << program_name << ": the data directory \"" << directory
+                      << "\" is used without a lock against a second copy of the program: "
+                      << std::strerror(lock->error_number()) << std::endl;
+            break;
+        case DirectoryLock::State::taken:
+            show_already_running(directory, lock->holder());
+            return false;
+    }
+    // Mapped first: see register_send_name().
+    root->call("update", "idletasks");
+    register_send_name();
+    return true;
+}
+
+// A second copy finds the holder of the lock under this name and asks it to
+// come forward. Tk names the main window after the application and writes
+// that name into WM_CLASS when the window is first mapped; so the name is
+// changed only once the window has been mapped (or when it never will be),
+// and the desktop keeps knowing the window by the program's name.
+void Application::register_send_name() {
+    const std::string name = send_name_of(getpid());
+    // Tk enters a new name in the display's list of applications before it
+    // marks its own window with it; another application that checks the list
+    // in between (winfo interps, send) drops the entry as stale. Entered a
+    // second time, while the window already carries the name, it stays.
+    root->call("tk", "appname", name);
+    root->call("tk", "appname", name);
+}
+
+// The second copy opens no window of its own: it says why, then asks the
+// running copy, when it is on this display, to show its window. In that
+// order, so that the window coming forward does not hide the message.
+void Application::show_already_running(const std::string& directory, std::optional<pid_t> holder) {
+    tk::Interp& tcl = *root;
+    tcl.call("wm", "withdraw", ".");
+    register_send_name();
+    std::string shown = directory;
+    if (shown.empty()) {
+        std::error_code error;
+        shown = std::filesystem::current_path(error).string();
+    }
+    std::string message = "Die Adressdatei in " + shown + " wird schon von diesem Programm bearbeitet.";
+    if (holder) message += " (Prozess " + std::to_string(*holder) + ")";
+    show_error(tcl, "Programm läuft bereits", message, ".");
+    if (!holder) return;
+    try {
+        const std::string name = send_name_of(*holder);
+        for (const tk::Obj& running : tcl.call("winfo", "interps").elements(tcl.get())) {
+            // Never waits for an answer: the running copy may be busy.
+            if (running.str() == name) tcl.call("send", "-async", name, "::quendal::raise_window");
+        }
+    } catch (const std::exception& error) {
+        std::cerr << program_name << ": could not ask the running copy to show its window: " << error.what()
+                  << std::endl;
+    }
+}
+
+void Application::raise_window() {
+    if (!root->window_exists(".")) return;
+    root->call("wm", "deiconify", ".");
+    root->call("raise", ".");
+    // A dialog or message box that waits for the user stays in front of it.
+    const std::string waiting = root->call("grab", "current").str();
+    if (!waiting.empty()) root->call("raise", root->call("winfo", "toplevel", waiting));
 }
 
 void Application::load_config() {

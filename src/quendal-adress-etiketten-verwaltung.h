@@ -12,6 +12,7 @@
 #include "address_record.h"
 #include "config.h"
 #include "connector.h"
+#include "directory_lock.h"
 #include "model.h"
 #include "toolkit.h"
 
@@ -23,6 +24,10 @@ inline constexpr const char* product_version = "0.3.0b";
 inline constexpr const char* window_class = "QuendalAdressEtiketten";
 inline constexpr const char* program_name = "quendal-adress-etiketten-verwaltung";
 inline constexpr const char* error_title = "Unerwarteter Fehler";
+
+// The name under which the copy of the program in process `pid` is known to
+// Tk's send, on its display.
+std::string send_name_of(pid_t pid);
 
 class Application {
 public:
@@ -50,6 +55,8 @@ public:
     void update_status_bar();
     void first_sort_after_start();
     void on_close();
+    // Brings the main window to the front, asked by a second copy of the program.
+    void raise_window();
 
     // Selection, sorting and keyboard entry.
     void mouse_click(int x, int y);
@@ -78,6 +85,9 @@ public:
     const std::string& dialog_gone_command();
 
 private:
+    bool lock_data_directory();
+    void register_send_name();
+    void show_already_running(const std::string& directory, std::optional<pid_t> holder);
     void load_config();
     void show_config_error();
     void build_layout();
@@ -99,6 +109,8 @@ private:
     std::string last_sort_field = "#3";
     std::unique_ptr<tk::BoolVar> filter_active;
     std::unique_ptr<JSONConnector> connector;
+    // Held from the moment the store has read the data directory until the end.
+    std::unique_ptr<DirectoryLock> data_directory_lock;
     std::unique_ptr<Model> model;
     std::string csv_file_name = "quendal-adress-etiketten.csv";
     std::string csv_path;
