@@ -14,6 +14,10 @@ for n in $(seq 91 120); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
 [ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+# Access control stays on (never -ac): Tk refuses its send command on a
+# server without it, and the tests of a second program start use send. Xvfb
+# keeps it on by default with no host allowed, which Tk takes as secure, so no
+# xauth cookie is needed.
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/tmp/quendal-xvfb.log 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do

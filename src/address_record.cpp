@@ -15,3 +15,24 @@ RecordId id_of(const AddressRecord& record) {
 bool is_active(const AddressRecord& record) {
     return text_of(record, record_key::aktiv) == "x";
 }
+
+namespace {
+
+void empty_value(AddressRecord& value) noexcept {
+    if (value.is_object()) {
+        auto& members = value.get_ref<AddressRecord::object_t&>();
+        for (auto& member : members) empty_value(member.second);
+        members.clear();
+    } else if (value.is_array()) {
+        auto& elements = value.get_ref<AddressRecord::array_t&>();
+        for (AddressRecord& element : elements) empty_value(element);
+        elements.clear();
+    }
+}
+
+}  // namespace
+
+void free_records(AddressList& records) noexcept {
+    for (AddressRecord& record : records) empty_value(record);
+    AddressList().swap(records);
+}

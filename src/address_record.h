@@ -40,3 +40,9 @@ RecordId id_of(const AddressRecord& record);
 
 // "x" and nothing else marks an active address.
 bool is_active(const AddressRecord& record);
+
+// Frees the records without allocating. Destroying a JSON object or array
+// allocates a stack for its members, and a destructor whose allocation fails
+// ends the program; emptied from the leaves up, the values free without one.
+// The recursion is as deep as the values are nested, which the store limits.
+void free_records(AddressList& records) noexcept;

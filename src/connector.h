@@ -50,6 +50,7 @@ public:
     AddressList get_all_sorted_by(const std::string& field, bool reverse = false) override;
 
     const std::string& json_file() const { return json_file_; }
+    const std::string& json_path() const { return json_path_; }  // the data directory as read
 
 private:
     void _write_to_file(const AddressList& data);

@@ -1,9 +1,13 @@
 #include "quendal-adress-etiketten-verwaltung.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <tuple>
 #include <unordered_map>
 
 #include "app_icon.h"
@@ -24,6 +28,7 @@ std::string title_with_version() { return std::string(product_title) + " " + pro
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
     root = std::make_unique<tk::Interp>(program_name, window_class);
     tk::Interp& tcl = *root;
+    bind_command("raise_window", "Fenster zeigen", [this](tk::Args) { raise_window(); });
     if (on_interp) on_interp(tcl);
     tcl.set_error_reporter([this](const std::string&, const std::string& why) {
         show_error(*root, error_title, why, ".");
@@ -38,6 +43,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         config = std::make_unique<Config>();
         filter_active = std::make_unique<tk::BoolVar>(tcl, false);
         connector = std::make_unique<JSONConnector>(*config);
+        if (!lock_data_directory()) return;
         model = std::make_unique<Model>(*connector);
         load_config();
         if (!tcl.window_exists(".")) return;  // closed during the start-up check
@@ -74,6 +80,86 @@ std::string Application::bind_command(const std::string& name, const std::string
     const std::string full_name = "::quendal::" + name;
     root->command(full_name, what, std::move(handler));
     return full_name;
+}
+
+std::string send_name_of(pid_t pid) { return std::string(program_name) + " " + std::to_string(pid); }
+
+// Two copies on one address file would each write their own version of it
+// over the other's. False when another copy holds the directory.
+bool Application::lock_data_directory() {
+    const std::string& directory = connector->json_path();
+    auto lock = std::make_unique<DirectoryLock>(directory);
+    switch (lock->state()) {
+        case DirectoryLock::State::held:
+            data_directory_lock = std::move(lock);
+            break;
+        case DirectoryLock::State::no_directory:
+            break;  // no address file to guard; it reads as no addresses
+        case DirectoryLock::State::unavailable:
+            std::cerr << program_name << ": the data directory \"" << directory
+                      << "\" is used without a lock against a second copy of the program: "
+                      << std::strerror(lock->error_number()) << std::endl;
+            break;
+        case DirectoryLock::State::taken:
+            show_already_running(directory, lock->holder());
+            return false;
+    }
+    // Mapped first: see register_send_name().
+    root->call("update", "idletasks");
+    register_send_name();
+    return true;
+}
+
+// A second copy finds the holder of the lock under this name and asks it to
+// come forward. Tk names the main window after the application and writes
+// that name into WM_CLASS when the window is first mapped; so the name is
+// changed only once the window has been mapped (or when it never will be),
+// and the desktop keeps knowing the window by the program's name.
+void Application::register_send_name() {
+    const std::string name = send_name_of(getpid());
+    // Tk enters a new name in the display's list of applications before it
+    // marks its own window with it; another application that checks the list
+    // in between (winfo interps, send) drops the entry as stale. Entered a
+    // second time, while the window already carries the name, it stays.
+    root->call("tk", "appname", name);
+    root->call("tk", "appname", name);
+}
+
+// The second copy opens no window of its own: it says why, then asks the
+// running copy, when it is on this display, to show its window. In that
+// order, so that the window coming forward does not hide the message.
+void Application::show_already_running(const std::string& directory, std::optional<pid_t> holder) {
+    tk::Interp& tcl = *root;
+    tcl.call("wm", "withdraw", ".");
+    register_send_name();
+    std::string shown = directory;
+    if (shown.empty()) {
+        std::error_code error;
+        shown = std::filesystem::current_path(error).string();
+    }
+    std::string message = "Die Adressdatei in " + shown + " wird schon von diesem Programm bearbeitet.";
+    if (holder) message += " (Prozess " + std::to_string(*holder) + ")";
+    show_error(tcl, "Programm läuft bereits", message, ".");
+    if (!holder) return;
+    try {
+        const std::string name = send_name_of(*holder);
+        for (const tk::Obj& running : tcl.call("winfo", "interps").elements(tcl.get())) {
+            // Never waits for an answer: the running copy may be busy.
+            if (running.str() == name) tcl.call("send", "-async", name, "::quendal::raise_window");
+        }
+    } catch (const std::exception& error) {
+        std::cerr << program_name << ": could not ask the running copy to show its window: " << error.what()
+                  << std::endl;
+    }
+}
+
+void Application::raise_window() {
+    if (!root->window_exists(".")) return;
+    root->call("wm", "deiconify", ".");
+    root->call("raise", ".");
+    // A dialog or message box that waits for the user stays in front of it.
+    const std::string waiting = root->call("grab", "current").str();
+    if (!waiting.empty()) root->call("raise", root->call("winfo", "toplevel", waiting));
 }
 
 void Application::load_config() {
@@ -214,49 +300,80 @@ bool holds_texts(const tk::Obj& values, const std::array<const std::string*, 7>&
 
 void Application::populate_table(bool reload) {
     if (reload) {
-        // While the file is read anew, the old list waits as its file text, a
-        // third of its size, so that two whole lists never fill the memory at
-        // once; it is read back when the new one cannot be had.
-        const std::string waiting = format_address_file(address_list);
-        address_list = AddressList();
-        try {
-            address_list = model->get_all();
-        } catch (...) {
-            address_list = parse_address_file(waiting, "");
-            throw;
-        }
+        show_records(model->get_all());
+    } else {
+        refresh_table(nullptr);
     }
-    delete_all_table_items();
-    // The words that every row shares are made once.
-    const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
-        values_word("-values");
-    const bool only_active = filter_active->get();
+}
+
+void Application::show_records(AddressList records) {
+    // After the refresh the old list, or the new one when the refresh failed;
+    // freed without allocating, since memory may have run out.
+    struct Free {
+        AddressList& records;
+        ~Free() { free_records(records); }
+    } free{records};
+    refresh_table(&records);
+}
+
+// Everything that can fail (reading, memory, the counts) happens before the
+// table is touched: a refresh that fails leaves the table, `address_list`
+// and the status bar as they were, so that what the table shows is always
+// what an export writes. `replacement`, when given, becomes the new list.
+void Application::refresh_table(AddressList* replacement) {
+    const AddressList& records = replacement ? *replacement : address_list;
+    struct Row {
+        tk::Obj id;
+        tk::Obj values;
+    };
+    std::vector<Row> rows;
+    rows.reserve(records.size());
     ShownRows now;
-    for (const AddressRecord& record : address_list) {
+    now.reserve(records.size());
+    const bool only_active = filter_active->get();
+    for (const AddressRecord& record : records) {
         RecordId id = 0;  // every record from the store has one
         const std::array<const std::string*, 7> texts = row_texts(record, &id);
         if (only_active && *texts[aktiv_column] != "x") continue;
-        ShownRows::node_type row = shown_rows.extract(id);
         tk::Obj values;
-        if (!row.empty() && holds_texts(row.mapped(), texts)) {
-            values = row.mapped();
+        const auto shown = shown_rows.find(id);
+        if (shown != shown_rows.end() && holds_texts(shown->second, texts)) {
+            values = shown->second;
         } else {
             std::array<tk::Obj, 7> cells;
             for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(*texts[i]);
             values = tk::list(cells);
         }
-        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word,
-                                 tk::Obj(static_cast<long long>(id)), values_word, values};
+        now.emplace(id, values);
+        rows.push_back({tk::Obj(static_cast<long long>(id)), std::move(values)});
+    }
+    const tk::Obj old_rows = root->call(table, "children", "");
+
+    // The counts of the new list, and the status text.
+    const auto counts_before = std::tuple(length_address_list, length_address_list_active, count_coffee);
+    if (replacement) address_list.swap(*replacement);
+    std::string status;
+    try {
+        _count_address_records();
+        status = counts_text();
+    } catch (...) {
+        std::tie(length_address_list, length_address_list_active, count_coffee) = counts_before;
+        if (replacement) address_list.swap(*replacement);
+        throw;
+    }
+
+    // From here on only the toolkit's work, which does not fail for a table
+    // that exists.
+    root->call(table, "delete", old_rows);
+    // The words that every row shares are made once.
+    const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
+        values_word("-values");
+    for (const Row& row : rows) {
+        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word, row.id, values_word, row.values};
         root->eval(words);
-        if (row.empty()) {
-            now.emplace(id, std::move(values));
-        } else {
-            row.mapped() = std::move(values);
-            now.insert(std::move(row));
-        }
     }
     shown_rows = std::move(now);  // rows no longer shown let go of their lists
-    update_status_bar();
+    statusbar->set(status);
 }
 
 void Application::delete_all_table_items() {
@@ -281,19 +398,23 @@ void Application::_count_address_records() {
 
 void Application::update_status_bar() {
     _count_address_records();
-    statusbar->set("Adressen: " + std::to_string(*length_address_list) +
-                   " | Aktive Adressen: " + std::to_string(*length_address_list_active) +
-                   " | Total Kaffee: " + decimal_text(*count_coffee));
+    statusbar->set(counts_text());
+}
+
+std::string Application::counts_text() const {
+    return "Adressen: " + std::to_string(*length_address_list) +
+           " | Aktive Adressen: " + std::to_string(*length_address_list_active) +
+           " | Total Kaffee: " + decimal_text(*count_coffee);
 }
 
 void Application::first_sort_after_start() {
-    address_list = model->get_all();
-    std::stable_sort(address_list.begin(), address_list.end(), [](const AddressRecord& a, const AddressRecord& b) {
+    AddressList records = model->get_all();
+    std::stable_sort(records.begin(), records.end(), [](const AddressRecord& a, const AddressRecord& b) {
         const int by_firma = text_of(a, record_key::firma).compare(text_of(b, record_key::firma));
         if (by_firma != 0) return by_firma < 0;
         return text_of(a, record_key::name) < text_of(b, record_key::name);
     });
-    populate_table(false);
+    show_records(std::move(records));
 }
 
 void Application::on_close() {
@@ -329,8 +450,7 @@ void Application::click_on_header(int x) {
     if (column.size() == 2 && column[0] == '#' && column[1] >= '1' && column[1] <= '7') {
         key = text_keys[static_cast<size_t>(column[1] - '1')];
     }
-    address_list = model->get_all_sorted_by(key, sort_order);
-    populate_table(false);
+    show_records(model->get_all_sorted_by(key, sort_order));
 }
 
 void Application::focus_table(const std::string& key) {

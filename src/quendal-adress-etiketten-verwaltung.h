@@ -13,6 +13,7 @@
 #include "config.h"
 #include "connector.h"
 #include "count.h"
+#include "directory_lock.h"
 #include "model.h"
 #include "toolkit.h"
 
@@ -24,6 +25,10 @@ inline constexpr const char* product_version = "0.3.0b";
 inline constexpr const char* window_class = "QuendalAdressEtiketten";
 inline constexpr const char* program_name = "quendal-adress-etiketten-verwaltung";
 inline constexpr const char* error_title = "Unerwarteter Fehler";
+
+// The name under which the copy of the program in process `pid` is known to
+// Tk's send, on its display.
+std::string send_name_of(pid_t pid);
 
 class Application {
 public:
@@ -51,6 +56,8 @@ public:
     void update_status_bar();
     void first_sort_after_start();
     void on_close();
+    // Brings the main window to the front, asked by a second copy of the program.
+    void raise_window();
 
     // Selection, sorting and keyboard entry.
     void mouse_click(int x, int y);
@@ -79,10 +86,17 @@ public:
     const std::string& dialog_gone_command();
 
 private:
+    bool lock_data_directory();
+    void register_send_name();
+    void show_already_running(const std::string& directory, std::optional<pid_t> holder);
     void load_config();
     void show_config_error();
     void build_layout();
     void _count_address_records();
+    std::string counts_text() const;
+    // Shows `records` as the new address_list, from file order or sorted.
+    void show_records(AddressList records);
+    void refresh_table(AddressList* replacement);
     void open_modal(Window& dialog);
     void reap_dialogs();
     std::vector<std::string> selected_rows();
@@ -96,6 +110,8 @@ private:
     std::string last_sort_field = "#3";
     std::unique_ptr<tk::BoolVar> filter_active;
     std::unique_ptr<JSONConnector> connector;
+    // Held from the moment the store has read the data directory until the end.
+    std::unique_ptr<DirectoryLock> data_directory_lock;
     std::unique_ptr<Model> model;
     std::string csv_file_name = "quendal-adress-etiketten.csv";
     std::string csv_path;

@@ -2,9 +2,11 @@
 
 #include <tk.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
-#include <iostream>
 
 namespace tk {
 namespace {
@@ -144,8 +146,17 @@ Obj list(std::span<const Obj> words) {
 Obj list(std::initializer_list<Obj> words) { return list(std::span<const Obj>(words.begin(), words.size())); }
 
 Interp::Interp(const std::string& app_name, const std::string& class_name) {
-    static const bool found = (Tcl_FindExecutable(nullptr), true);
-    (void)found;
+    static const bool initialised = [] {
+        Tcl_FindExecutable(nullptr);
+        // Tcl would take file names, the environment and its channels in the
+        // locale's encoding, Latin-1 under the C locale: a directory "Müller"
+        // chosen in a dialog would come back as "MÃ¼ller". Every path and
+        // text of this program is UTF-8, whatever the locale says. Set before
+        // the first interpreter copies the environment into env().
+        Tcl_SetSystemEncoding(nullptr, "utf-8");
+        return true;
+    }();
+    (void)initialised;
     interp_ = Tcl_CreateInterp();
     if (Tcl_Init(interp_) != TCL_OK) {
         const std::string why = result_text(interp_);
@@ -188,27 +199,34 @@ void Interp::delete_command(const std::string& name) {
     if (!Tcl_InterpDeleted(interp_)) Tcl_DeleteCommand(interp_, name.c_str());
 }
 
-void Interp::guarded(const std::string& what, const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const std::exception& error) {
-        report(what, error.what());
-    } catch (...) {
-        report(what, "unbekannter Fehler");
+namespace {
+
+// Writes one line to standard error without allocating: it must work when
+// memory has run out.
+void write_error_line(std::initializer_list<std::string_view> parts) noexcept {
+    for (std::string_view part : parts) {
+        while (!part.empty()) {
+            const ssize_t written = ::write(STDERR_FILENO, part.data(), part.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return;
+            part.remove_prefix(static_cast<size_t>(written));
+        }
     }
 }
 
-void Interp::report(const std::string& what, const std::string& why) {
-    std::cerr << "quendal-adress-etiketten-verwaltung: " << what << ": " << why << std::endl;
+}  // namespace
+
+void Interp::report(std::string_view what, std::string_view why) noexcept {
+    write_error_line({"quendal-adress-etiketten-verwaltung: ", what, ": ", why, "\n"});
     // A failure while showing a failure goes to standard error only.
     if (!reporter_ || reporting_) return;
     reporting_ = true;
     try {
-        reporter_(what, why);
+        reporter_(std::string(what), std::string(why));
     } catch (const std::exception& error) {
-        std::cerr << "quendal-adress-etiketten-verwaltung: the error could not be shown: " << error.what()
-                  << std::endl;
+        write_error_line({"quendal-adress-etiketten-verwaltung: the error could not be shown: ", error.what(), "\n"});
     } catch (...) {
+        write_error_line({"quendal-adress-etiketten-verwaltung: the error could not be shown\n"});
     }
     reporting_ = false;
 }

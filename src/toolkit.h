@@ -87,8 +87,19 @@ public:
     void delete_command(const std::string& name);
 
     // The boundary itself: runs `body`; an exception is written to standard
-    // error and shown to the user, and the program goes on.
-    void guarded(const std::string& what, const std::function<void()>& body);
+    // error and shown to the user, and the program goes on. Nothing leaves
+    // it, also when memory runs out while the error is reported: it is called
+    // from Tcl's C code, which no exception may cross.
+    template <class Body>
+    void guarded(std::string_view what, Body&& body) noexcept {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            report(what, error.what());
+        } catch (...) {
+            report(what, "unbekannter Fehler");
+        }
+    }
     void set_error_reporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
 
     // A fresh name for a Tcl variable or command, unique in this interpreter.
@@ -99,7 +110,7 @@ public:
     void run_event_loop();  // until the main window is destroyed
 
 private:
-    void report(const std::string& what, const std::string& why);
+    void report(std::string_view what, std::string_view why) noexcept;
 
     Tcl_Interp* interp_ = nullptr;
     ErrorReporter reporter_;

@@ -312,32 +312,35 @@ void GuiTest::when_dialog_appears(std::function<void(const std::string& dialog)>
     schedule(std::move(waiter));
 }
 
+// Tk keeps the chooser after use, withdrawn; it is "__tk_choosedir" under its
+// parent window.
+std::string GuiTest::shown_directory_chooser() {
+    std::vector<std::string> windows{"."};
+    while (!windows.empty()) {
+        const std::string w = windows.back();
+        windows.pop_back();
+        if (eval("winfo", "class", w) == "TkChooseDir" && tcl().call("winfo", "viewable", w).to_int(tcl().get()) != 0) {
+            return w;
+        }
+        for (const tk::Obj& child : tcl().call("winfo", "children", w).elements(tcl().get())) {
+            windows.push_back(child.str());
+        }
+    }
+    return "";
+}
+
 void GuiTest::answer_next_directory_chooser(const std::string& directory) {
     auto waiter = std::make_unique<Waiter>();
     waiter->test = this;
     auto chooser = std::make_shared<std::string>();
     waiter->ready = [this, chooser] {
-        // Tk keeps the chooser after use, withdrawn; it is "__tk_choosedir"
-        // under its parent window.
-        std::vector<std::string> windows{"."};
-        while (!windows.empty()) {
-            const std::string w = windows.back();
-            windows.pop_back();
-            if (eval("winfo", "class", w) == "TkChooseDir" &&
-                tcl().call("winfo", "viewable", w).to_int(tcl().get()) != 0) {
-                *chooser = w;
-                return true;
-            }
-            for (const tk::Obj& child : tcl().call("winfo", "children", w).elements(tcl().get())) {
-                windows.push_back(child.str());
-            }
-        }
-        return false;
+        *chooser = shown_directory_chooser();
+        return !chooser->empty();
     };
     waiter->action = [this, chooser, directory] {
         const std::string& w = *chooser;
         directory_choosers.push_back(
-            {w, eval("wm", "title", w), eval("set", "::tk::dialog::file::__tk_choosedir(selectPath)")});
+            {w, eval("wm", "title", w), eval("set", "::tk::dialog::file::__tk_choosedir(selectPath)"), {}});
         if (directory.empty()) {
             tcl().call(w + ".contents.f2.cancel", "invoke");
             return;
@@ -348,6 +351,29 @@ void GuiTest::answer_next_directory_chooser(const std::string& directory) {
         // The first OK goes into the directory, the second takes it.
         tcl().call(w + ".contents.f2.ok", "invoke");
         tcl().call("update", "idletasks");
+        tcl().call(w + ".contents.f2.ok", "invoke");
+    };
+    schedule(std::move(waiter));
+}
+
+void GuiTest::pick_in_next_directory_chooser(int index) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    auto chooser = std::make_shared<std::string>();
+    waiter->ready = [this, chooser] {
+        *chooser = shown_directory_chooser();
+        return !chooser->empty();
+    };
+    waiter->action = [this, chooser, index] {
+        const std::string& w = *chooser;
+        const std::string data = "::tk::dialog::file::" + eval("winfo", "name", w);
+        tcl().call("update", "idletasks");  // the chooser lists the directory when idle
+        const std::string icons = eval("set", data + "(icons)");
+        SeenChooser seen{w, eval("wm", "title", w), eval("set", data + "(selectPath)"), {}};
+        const long long count = tcl().call(icons, "index", "end").to_int(tcl().get());
+        for (long long i = 0; i < count; ++i) seen.entries.push_back(eval(icons, "get", i));
+        directory_choosers.push_back(seen);
+        tcl().call(icons, "selection", "set", index);
         tcl().call(w + ".contents.f2.ok", "invoke");
     };
     schedule(std::move(waiter));
@@ -394,7 +420,7 @@ int GuiTest::run_program_in_child() {
             report["message_boxes"].push_back({box.title, box.message, box.icon, box.parent});
         }
         for (const SeenChooser& seen : directory_choosers) {
-            report["choosers"].push_back({seen.path, seen.title, seen.start_dir});
+            report["choosers"].push_back({seen.path, seen.title, seen.start_dir, seen.entries});
         }
         write_text_file(report_file, report.dump());
         _exit(status);
@@ -415,7 +441,9 @@ int GuiTest::run_program_in_child() {
             message_boxes.push_back({box[0], box[1], box[2], box[3]});
         }
         directory_choosers.clear();
-        for (const auto& seen : report["choosers"]) directory_choosers.push_back({seen[0], seen[1], seen[2]});
+        for (const auto& seen : report["choosers"]) {
+            directory_choosers.push_back({seen[0], seen[1], seen[2], seen[3].get<std::vector<std::string>>()});
+        }
         notes = report["notes"].get<std::vector<std::string>>();
         child_stderr = report["stderr"].get<std::string>();
     }

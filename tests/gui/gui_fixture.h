@@ -103,10 +103,15 @@ protected:
     // Cancel; otherwise the directory is typed into its entry and OK pressed
     // until the chooser takes it. Each chooser seen is recorded.
     void answer_next_directory_chooser(const std::string& directory);
+    // Answers the next directory chooser the way a user picks a directory
+    // from its list: the entry at `index` is selected and OK pressed. The
+    // names come from the file system, as the chooser read them.
+    void pick_in_next_directory_chooser(int index);
     struct SeenChooser {
         std::string path;       // the chooser's window
         std::string title;
         std::string start_dir;  // the directory it showed first
+        std::vector<std::string> entries;  // its list, when it was picked from
     };
     std::vector<SeenChooser> directory_choosers;
     // Free-form marks that waiter actions leave, to check the order of events.
@@ -130,6 +135,7 @@ protected:
 
 private:
     void attach(tk::Interp& interp);
+    std::string shown_directory_chooser();  // "" when none is shown
     struct Waiter;
     void schedule(std::unique_ptr<Waiter> waiter);
     std::vector<std::unique_ptr<Waiter>> waiters_;
