@@ -43,7 +43,7 @@
 #include "config.h"
 #include "connector.h"
 #include "label_export.h"
-#include "quendal-adress-etiketten-verwaltung.h"
+#include "application.h"
 #include "toolkit.h"
 
 // From tk.h, which cannot be included beside the program's headers: X11's

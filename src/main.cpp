@@ -1,3 +1,3 @@
-#include "quendal-adress-etiketten-verwaltung.h"
+#include "application.h"
 
 int main() { return run_application(); }

@@ -1,4 +1,4 @@
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 #include <tcl.h>
 

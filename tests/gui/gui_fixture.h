@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quendal-adress-etiketten-verwaltung.h"
+#include "application.h"
 #include "test_files.h"
 
 // A message box as the user saw it.

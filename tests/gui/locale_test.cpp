@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace {
 

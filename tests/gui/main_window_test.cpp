@@ -5,7 +5,7 @@
 
 #include <sys/wait.h>
 
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace {
 

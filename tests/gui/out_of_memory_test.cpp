@@ -7,7 +7,7 @@
 #include <new>
 
 #include "failing_allocator.h"
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 #include "toolkit.h"
 
 namespace {

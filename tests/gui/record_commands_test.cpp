@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace {
 

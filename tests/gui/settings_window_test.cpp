@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 #include "windows.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "directory_lock.h"
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace {
 

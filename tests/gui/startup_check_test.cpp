@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // row's texts changed since the last refresh: the table reuses the value lists
 // of unchanged rows, and a changed row must never keep its old cells.
 
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Sorting by a click on a heading and entering the table with Up and Down,
 // driven by real button and key events.
 
-#include "gui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "quendal-adress-etiketten-verwaltung.h"
+#include "application.h"
 
 #include <unistd.h>
 

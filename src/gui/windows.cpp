@@ -4,7 +4,7 @@
 
 #include "config.h"
 #include "count.h"
-#include "quendal-adress-etiketten-verwaltung.h"
+#include "application.h"
 
 void show_error(tk::Interp& interp, const std::string& message_title, const std::string& message,
                 const std::string& parent) {
