@@ -31,6 +31,15 @@ inline constexpr std::array<std::string_view, 7> text_keys = {
     record_key::aktiv,  record_key::firma, record_key::name,  record_key::strasse,
     record_key::plzort, record_key::email, record_key::anzahl};
 
+// The headings of the table's columns and the labels of the edit dialog, in
+// the order of text_keys. A new address holds the ones of firma to email as
+// its placeholder texts.
+inline constexpr std::array<std::string_view, 7> field_labels = {"Aktiv",   "Firma",  "Name",  "Strasse",
+                                                                 "Plz/Ort", "E-Mail", "Anzahl"};
+
+// The place of `key` among text_keys, or -1 for any other key.
+int text_key_index(std::string_view key);
+
 // The text under `key`; "" when the record lacks it. The store guarantees that
 // the seven text keys hold strings, so this never sees another type there.
 const std::string& text_of(const AddressRecord& record, std::string_view key);

@@ -12,10 +12,9 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "file_names.h"
 
 namespace {
-
-constexpr const char* config_directory = "quendal-adress-etiketten";
 
 // The file's content; nullopt when it is missing or cannot be opened (no
 // permission, a directory in its place), which the settings treat as empty.
@@ -49,7 +48,7 @@ Config::Config(const std::string& filename) {
     const char* home = std::getenv("HOME");
     if (!home) throw std::runtime_error("The environment variable HOME is not set");
     // An empty HOME leaves the path relative to the working directory.
-    const std::string directory = join_path(join_path(home, ".config"), config_directory);
+    const std::string directory = join_path(join_path(home, ".config"), settings_directory_name);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "file_names.h"
 #include "ini.h"
 
 class Config {
 public:
     // Reads HOME (throws when unset), creates the settings directory with its
     // missing parents, and loads the file when there is one.
-    explicit Config(const std::string& filename = "config.ini");
+    explicit Config(const std::string& filename = settings_file_name);
 
     // The value, or "" when the section or key is missing. Throws IniError on a
     // damaged file or a value that cannot be interpolated.

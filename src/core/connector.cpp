@@ -351,17 +351,6 @@ private:
     const char* end_;
 };
 
-// The place of `key` among the seven text keys, or -1.
-int text_key_index(const std::string& key) {
-    switch (key.size()) {
-        case 4: return key == record_key::name ? 2 : -1;
-        case 5: return key == record_key::aktiv ? 0 : key == record_key::firma ? 1 : key == record_key::email ? 5 : -1;
-        case 6: return key == record_key::plzort ? 4 : key == record_key::anzahl ? 6 : -1;
-        case 7: return key == record_key::strasse ? 3 : -1;
-        default: return -1;
-    }
-}
-
 // The record's id when the record is plainly valid: an object with a
 // whole-number id that fits an int64 and text in its text keys. Anything
 // else goes to find_problem, which names the problem.

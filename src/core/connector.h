@@ -8,6 +8,7 @@
 #include <string>
 
 #include "address_record.h"
+#include "file_names.h"
 
 class Config;
 
@@ -33,8 +34,6 @@ public:
 protected:
     Config& config;
 };
-
-inline constexpr const char* address_file_name = "quendal-adress-etiketten-verwaltung-v7.json";
 
 class JSONConnector : public Connector {
 public:

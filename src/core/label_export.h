@@ -10,10 +10,9 @@
 #include "address_record.h"
 #include "count.h"
 #include "csv.h"
+#include "file_names.h"
 
 class Config;
-
-inline constexpr const char* label_file_name = "quendal-adress-etiketten.csv";
 
 // An active address whose count is no whole number. Nothing has been written.
 class InvalidCountError : public std::runtime_error {

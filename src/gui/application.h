@@ -113,7 +113,7 @@ private:
     // Held from the moment the store has read the data directory until the end.
     std::unique_ptr<DirectoryLock> data_directory_lock;
     std::unique_ptr<Model> model;
-    std::string csv_file_name = "quendal-adress-etiketten.csv";
+    std::string csv_file_name = label_file_name;
     std::string csv_path;
     std::string csv_file;
     std::unique_ptr<tk::TextVar> statusbar;
