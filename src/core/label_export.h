@@ -14,6 +14,9 @@
 
 class Config;
 
+// How a message names an address: company and name, whichever are set.
+std::string address_in_message(const AddressRecord& record);
+
 // An active address whose count is no whole number. Nothing has been written.
 class InvalidCountError : public std::runtime_error {
 public:
