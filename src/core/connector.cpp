@@ -699,13 +699,13 @@ constexpr mode_t new_address_file_mode = 0600;
 // caller then takes the path through the whole list, which names every error
 // in the same order as before (a damaged file before a failed write).
 template <class Each, class AtEnd>
-bool rewrite_in_one_pass(const std::string& text, const std::string& path, Each&& each, AtEnd&& at_end) {
+bool rewrite_in_one_pass(Disk& disk, const std::string& text, const std::string& path, Each&& each, AtEnd&& at_end) {
     std::string_view body = text;
     if (body.substr(0, byte_order_mark.size()) == byte_order_mark) body.remove_prefix(byte_order_mark.size());
     std::unique_ptr<AtomicFileWriter> file;  // once there is a megabyte to write
     ListWriter out(text.size() + 1024, [&](std::string_view chunk) {
         try {
-            if (!file) file = std::make_unique<AtomicFileWriter>(path, new_address_file_mode);
+            if (!file) file = std::make_unique<AtomicFileWriter>(path, new_address_file_mode, disk);
             file->write(chunk);
             return true;
         } catch (const FileError&) {
@@ -723,7 +723,7 @@ bool rewrite_in_one_pass(const std::string& text, const std::string& path, Each&
     if (!read || !ids.unique() || !at_end(out)) return false;
     const std::string rest = out.finish();
     if (!file) {
-        write_file_atomically(path, rest, new_address_file_mode);
+        write_file_atomically(path, rest, new_address_file_mode, disk);
     } else {
         file->write(rest);
         file->commit();
@@ -764,13 +764,14 @@ void sort_records_by(AddressList& records, std::string_view field, bool reverse)
     records = std::move(sorted);
 }
 
-JSONConnector::JSONConnector(Config& config)
+JSONConnector::JSONConnector(Config& config, Disk& disk)
     : Connector(config),
+      disk_(disk),
       json_path_(config.get("json", "path")),
       json_file_(join_path(json_path_, address_file_name)) {}
 
 AddressList JSONConnector::get_all() {
-    std::optional<std::string> text = read_file_if_exists(json_file_);
+    std::optional<std::string> text = read_file_if_exists(json_file_, disk_);
     if (!text) return {};
     return parse_address_file(*text, json_file_);
 }
@@ -784,11 +785,11 @@ std::optional<AddressRecord> JSONConnector::get_by_id(RecordId record_id) {
 }
 
 void JSONConnector::delete_by_id(RecordId record_id) {
-    const std::optional<std::string> text = read_file_if_exists(json_file_);
+    const std::optional<std::string> text = read_file_if_exists(json_file_, disk_);
     if (text) {
         bool found = false;
         const bool rewritten = rewrite_in_one_pass(
-            *text, json_file_,
+            disk_, *text, json_file_,
             [&](const AddressRecord& record, RecordId id, ListWriter& out) {
                 if (!found && id == record_id) return found = true;
                 return out.add(record);
@@ -806,11 +807,11 @@ void JSONConnector::delete_by_id(RecordId record_id) {
 void JSONConnector::update_record(const AddressRecord& new_record) {
     check_new_record(new_record, true);
     RecordId record_id = id_of(new_record);
-    const std::optional<std::string> text = read_file_if_exists(json_file_);
+    const std::optional<std::string> text = read_file_if_exists(json_file_, disk_);
     if (text) {
         bool replaced = false;
         const bool rewritten = rewrite_in_one_pass(
-            *text, json_file_,
+            disk_, *text, json_file_,
             [&](const AddressRecord& record, RecordId id, ListWriter& out) {
                 if (replaced || id != record_id) return out.add(record);
                 replaced = true;
@@ -850,12 +851,12 @@ void set_new_id(AddressRecord& record, RecordId id) {
 
 RecordId JSONConnector::create_new(AddressRecord& record) {
     check_new_record(record, false);
-    const std::optional<std::string> text = read_file_if_exists(json_file_);
+    const std::optional<std::string> text = read_file_if_exists(json_file_, disk_);
     if (text) {
         std::optional<RecordId> largest;
         std::optional<AddressRecord> added;
         const bool rewritten = rewrite_in_one_pass(
-            *text, json_file_,
+            disk_, *text, json_file_,
             [&](const AddressRecord& stored, RecordId id, ListWriter& out) {
                 if (!largest || id > *largest) largest = id;
                 return out.add(stored);
@@ -889,5 +890,5 @@ AddressList JSONConnector::get_all_sorted_by(const std::string& field, bool reve
 }
 
 void JSONConnector::_write_to_file(const AddressList& data) {
-    write_file_atomically(json_file_, format_address_file(data), new_address_file_mode);
+    write_file_atomically(json_file_, format_address_file(data), new_address_file_mode, disk_);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "address_record.h"
+#include "disk.h"
 #include "file_names.h"
 
 class Config;
@@ -38,8 +39,9 @@ protected:
 class JSONConnector : public Connector {
 public:
     // Reads the data directory from the settings now; later changes of the
-    // setting do not reach this store.
-    explicit JSONConnector(Config& config);
+    // setting do not reach this store. The address file is read and written
+    // on `disk`.
+    explicit JSONConnector(Config& config, Disk& disk = real_disk());
 
     AddressList get_all() override;
     std::optional<AddressRecord> get_by_id(RecordId record_id) override;
@@ -54,6 +56,7 @@ public:
 private:
     void _write_to_file(const AddressList& data);
 
+    Disk& disk_;
     std::string json_path_;
     std::string json_file_;
 };
