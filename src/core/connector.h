@@ -10,6 +10,7 @@
 
 #include "address_file.h"
 #include "address_record.h"
+#include "disk.h"
 #include "file_names.h"
 
 class AtomicFileWriter;
@@ -34,8 +35,9 @@ protected:
 class JSONConnector : public Connector {
 public:
     // Reads the data directory from the settings now; later changes of the
-    // setting do not reach this store.
-    explicit JSONConnector(Config& config);
+    // setting do not reach this store. The address file is read and written
+    // on `disk`.
+    explicit JSONConnector(Config& config, Disk& disk = real_disk());
 
     AddressList get_all() override;
     std::optional<AddressRecord> get_by_id(RecordId record_id) override;
@@ -58,6 +60,7 @@ private:
     std::optional<std::string> _read_text();
     std::unique_ptr<AtomicFileWriter> _open_writer();
 
+    Disk& disk_;
     std::string json_path_;
     std::string json_file_;
 };

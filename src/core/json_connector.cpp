@@ -26,8 +26,9 @@ void sort_records_by(AddressList& records, std::string_view field, bool reverse)
     records = std::move(sorted);
 }
 
-JSONConnector::JSONConnector(Config& config)
+JSONConnector::JSONConnector(Config& config, Disk& disk)
     : Connector(config),
+      disk_(disk),
       json_path_(config.get("json", "path")),
       json_file_(join_path(json_path_, address_file_name)) {}
 
@@ -90,9 +91,9 @@ void JSONConnector::_write_to_file(const AddressList& data) {
     file->commit();
 }
 
-std::optional<std::string> JSONConnector::_read_text() { return read_file_if_exists(json_file_); }
+std::optional<std::string> JSONConnector::_read_text() { return read_file_if_exists(json_file_, disk_); }
 
 std::unique_ptr<AtomicFileWriter> JSONConnector::_open_writer() {
     // A new address file is the user's alone: it holds other people's addresses.
-    return std::make_unique<AtomicFileWriter>(json_file_, 0600);
+    return std::make_unique<AtomicFileWriter>(json_file_, 0600, disk_);
 }

@@ -68,14 +68,14 @@ std::optional<std::string> many_labels_question(CountSum labels) {
     return "Es werden " + decimal_text(labels) + " Etiketten exportiert. Fortfahren?";
 }
 
-void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file) {
+void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file, Disk& disk) {
     // Every count is checked before the file is touched, so a bad one never
     // leaves half an export behind.
     count_labels(addresses);
 
     const SenderLines sender = read_sender_lines(config);
 
-    AtomicFileWriter file(csv_file);
+    AtomicFileWriter file(csv_file, 0666, disk);
     std::string buffer;
     CsvWriter csv_writer(buffer);
     for (const AddressRecord& record : addresses) {
