@@ -4,28 +4,17 @@
 // the write (a full disk, a crash, a kill).
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
 
-// A failed file operation, with the path and the operating system's reason.
-class FileError : public std::runtime_error {
-public:
-    FileError(std::string action, std::string path, int error_number);
-    const std::string& path() const { return path_; }
-    int error_number() const { return error_number_; }
-
-private:
-    std::string path_;
-    int error_number_;
-};
+#include "disk.h"
 
 // The whole content, or nullopt when the file or a directory on its path does
 // not exist. Any other failure (a directory in the file's place, no
 // permission, a read error) throws FileError.
-std::optional<std::string> read_file_if_exists(const std::string& path);
+std::optional<std::string> read_file_if_exists(const std::string& path, Disk& disk = real_disk());
 
 // Writes into a temporary file beside `path`; commit() flushes it to disk and
 // renames it over `path`. Destroyed without commit(), it removes the temporary
@@ -51,7 +40,7 @@ std::optional<std::string> read_file_if_exists(const std::string& path);
 // killed before their rename left beside the file.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path, mode_t new_file_mode = 0666);
+    explicit AtomicFileWriter(const std::string& path, mode_t new_file_mode = 0666, Disk& disk = real_disk());
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -60,6 +49,7 @@ public:
     void commit();
 
 private:
+    Disk& disk_;
     std::string path_;
     std::string target_;
     std::string temp_path_;
@@ -68,7 +58,8 @@ private:
 };
 
 // Replaces the whole file with `content` through an AtomicFileWriter.
-void write_file_atomically(const std::string& path, std::string_view content, mode_t new_file_mode = 0666);
+void write_file_atomically(const std::string& path, std::string_view content, mode_t new_file_mode = 0666,
+                           Disk& disk = real_disk());
 
 // The usual path join: "" + name gives name, "dir/" + name gives "dir/name",
 // "dir" + name gives "dir/name".

@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "disk.h"
 #include "file_names.h"
 #include "ini.h"
 
 class Config {
 public:
     // Reads HOME (throws when unset), creates the settings directory with its
-    // missing parents, and loads the file when there is one.
-    explicit Config(const std::string& filename = settings_file_name);
+    // missing parents, and loads the file when there is one. Every access to
+    // the file goes through `disk`.
+    explicit Config(const std::string& filename = settings_file_name, Disk& disk = real_disk());
 
     // The value, or "" when the section or key is missing. Throws IniError on a
     // damaged file or a value that cannot be interpolated.
@@ -31,6 +33,7 @@ private:
     void _load();
     void _save();
 
+    Disk& disk_;
     IniDocument parser;
     std::string config_file_;
 };

@@ -1,23 +1,20 @@
 #pragma once
 // The record store: the address file and every operation on it. Nothing is
 // kept between operations; every operation reads the file afresh and every
-// change rewrites the whole file.
+// change rewrites the whole file. The file's format is address_file's.
 
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "address_file.h"
 #include "address_record.h"
+#include "disk.h"
 #include "file_names.h"
 
+class AtomicFileWriter;
 class Config;
-
-// An address file that cannot be used: its message names the file and the
-// problem. Such a file is never written over.
-class AddressFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Connector {
 public:
@@ -38,8 +35,9 @@ protected:
 class JSONConnector : public Connector {
 public:
     // Reads the data directory from the settings now; later changes of the
-    // setting do not reach this store.
-    explicit JSONConnector(Config& config);
+    // setting do not reach this store. The address file is read and written
+    // on `disk`.
+    explicit JSONConnector(Config& config, Disk& disk = real_disk());
 
     AddressList get_all() override;
     std::optional<AddressRecord> get_by_id(RecordId record_id) override;
@@ -52,8 +50,17 @@ public:
     const std::string& json_path() const { return json_path_; }  // the data directory as read
 
 private:
+    // Every change: the edit applied to the file as it is now, in one pass
+    // over its text when it can be, else to the whole list. Returns the
+    // appended records with their ids.
+    AddressList _apply_edit(const AddressFileEdit& edit);
     void _write_to_file(const AddressList& data);
 
+    // The only two places that touch the file.
+    std::optional<std::string> _read_text();
+    std::unique_ptr<AtomicFileWriter> _open_writer();
+
+    Disk& disk_;
     std::string json_path_;
     std::string json_file_;
 };
@@ -62,12 +69,3 @@ private:
 // byte order of UTF-8); `reverse` gives descending order with ties still in
 // their original order.
 void sort_records_by(AddressList& records, std::string_view field, bool reverse);
-
-// Parses the address file's text; `source` names it in errors. Fills missing
-// text keys with "" and checks the invariants (objects, integer unique ids,
-// text in the text keys).
-AddressList parse_address_file(const std::string& text, const std::string& source);
-
-// The address file's layout: 4-space indentation, no newline after the final
-// "]", "[]" for no records.
-std::string format_address_file(const AddressList& records);

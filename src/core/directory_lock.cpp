@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -34,21 +32,24 @@ bool parse_number(std::string_view text, Number& value, int base = 10) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::optional<pid_t> holder_of(int fd) {
+std::optional<pid_t> holder_of(Disk& disk, int fd) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    std::ifstream in("/proc/locks");
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return flock_holder(text.str(), st.st_dev, st.st_ino);
+    if (disk.fstat(fd, st) != 0) return std::nullopt;
+    try {
+        int unreadable = 0;
+        const std::optional<std::string> locks = read_whole_file("/proc/locks", unreadable, disk);
+        if (!locks) return std::nullopt;
+        return flock_holder(*locks, st.st_dev, st.st_ino);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
 
-DirectoryLock::DirectoryLock(const std::string& directory) {
+DirectoryLock::DirectoryLock(const std::string& directory, Disk& disk) : disk_(disk) {
     const std::string path = directory.empty() ? "." : directory;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd_ = disk_.open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
         error_number_ = errno;
         // A path through a file, not a directory, does not exist as a directory either.
@@ -57,7 +58,7 @@ DirectoryLock::DirectoryLock(const std::string& directory) {
     }
     int result;
     do {
-        result = ::flock(fd_, LOCK_EX | LOCK_NB);
+        result = disk_.flock(fd_, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result == 0) {
         state_ = State::held;
@@ -66,16 +67,16 @@ DirectoryLock::DirectoryLock(const std::string& directory) {
     error_number_ = errno;
     if (errno == EWOULDBLOCK) {
         state_ = State::taken;
-        holder_ = holder_of(fd_);
+        holder_ = holder_of(disk_, fd_);
     } else {
         state_ = State::unavailable;
     }
-    ::close(fd_);
+    disk_.close(fd_);
     fd_ = -1;
 }
 
 DirectoryLock::~DirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) disk_.close(fd_);
 }
 
 // A line of /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:131074 0 EOF",

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "disk.h"
+
 class DirectoryLock {
 public:
     enum class State {
@@ -21,7 +23,7 @@ public:
 
     // Tries once, without waiting. "" is the working directory. The
     // descriptor is not handed on to programs started later (O_CLOEXEC).
-    explicit DirectoryLock(const std::string& directory);
+    explicit DirectoryLock(const std::string& directory, Disk& disk = real_disk());
     ~DirectoryLock();  // releases the lock
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
@@ -33,6 +35,7 @@ public:
     int error_number() const { return error_number_; }
 
 private:
+    Disk& disk_;
     int fd_ = -1;
     State state_ = State::unavailable;
     std::optional<pid_t> holder_;

@@ -5,17 +5,9 @@
 
 namespace {
 
-// How an address is named in a message: company and name, whichever are set.
-std::string describe_address(const AddressRecord& record) {
-    const std::string& firma = text_of(record, record_key::firma);
-    const std::string& name = text_of(record, record_key::name);
-    if (!firma.empty() && !name.empty()) return firma + ", " + name;
-    return firma.empty() ? name : firma;
-}
-
 std::string invalid_count_message(const AddressRecord& record) {
     return "Ungültige Anzahl \"" + text_of(record, record_key::anzahl) + "\" bei Adresse \"" +
-           describe_address(record) + "\"";
+           address_in_message(record) + "\"";
 }
 
 // Large enough for few writes, small enough that a huge count never holds the
@@ -23,6 +15,13 @@ std::string invalid_count_message(const AddressRecord& record) {
 constexpr std::size_t flush_threshold = 64 * 1024;
 
 }  // namespace
+
+std::string address_in_message(const AddressRecord& record) {
+    const std::string& firma = text_of(record, record_key::firma);
+    const std::string& name = text_of(record, record_key::name);
+    if (!firma.empty() && !name.empty()) return firma + ", " + name;
+    return firma.empty() ? name : firma;
+}
 
 InvalidCountError::InvalidCountError(const AddressRecord& record)
     : std::runtime_error(invalid_count_message(record)), record_(record) {}
@@ -69,14 +68,14 @@ std::optional<std::string> many_labels_question(CountSum labels) {
     return "Es werden " + decimal_text(labels) + " Etiketten exportiert. Fortfahren?";
 }
 
-void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file) {
+void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file, Disk& disk) {
     // Every count is checked before the file is touched, so a bad one never
     // leaves half an export behind.
     count_labels(addresses);
 
     const SenderLines sender = read_sender_lines(config);
 
-    AtomicFileWriter file(csv_file);
+    AtomicFileWriter file(csv_file, 0666, disk);
     std::string buffer;
     CsvWriter csv_writer(buffer);
     for (const AddressRecord& record : addresses) {

@@ -10,9 +10,13 @@
 #include "address_record.h"
 #include "count.h"
 #include "csv.h"
+#include "disk.h"
 #include "file_names.h"
 
 class Config;
+
+// How a message names an address: company and name, whichever are set.
+std::string address_in_message(const AddressRecord& record);
 
 // An active address whose count is no whole number. Nothing has been written.
 class InvalidCountError : public std::runtime_error {
@@ -55,5 +59,6 @@ std::optional<std::string> many_labels_question(CountSum labels);
 // Checks every active address's count first (InvalidCountError, nothing
 // written), reads the sender lines, then writes the label file as a whole
 // through a temporary file, so it is either the complete new export or
-// unchanged. File errors throw FileError.
-void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file);
+// unchanged. File errors throw FileError. The label file is written on `disk`.
+void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file,
+                   Disk& disk = real_disk());

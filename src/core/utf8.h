@@ -15,3 +15,9 @@ void append_utf8(std::string& out, char32_t c);
 
 // The offset of the first byte that is not part of well-formed UTF-8, or npos.
 std::size_t find_invalid_utf8(std::string_view text);
+
+// The length of the well-formed UTF-8 sequence at `p`, or 0.
+inline std::size_t utf8_sequence_length(const char* p, const char* end) {
+    char32_t ignored;
+    return decode_utf8(std::string_view(p, static_cast<std::size_t>(end - p)), 0, ignored);
+}

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "faulty_disk.h"
 #include "test_files.h"
 
 namespace {
@@ -296,6 +298,83 @@ TEST(WriteFileAtomically, DirectoryThatCannotBeSyncedStillTakesTheWrite) {
     EXPECT_EQ(entries_of(dir.file("d")), (std::set<std::string>{"new", "old"}));
     EXPECT_EQ(read_text_file(dir.file("d/old")), "written");
     EXPECT_EQ(read_text_file(dir.file("d/new")), "written");
+}
+
+// Steps that a write does without needing them: when they fail, the file
+// is written all the same, new with the mode the umask leaves, replaced
+// with the mode it had.
+TEST(WriteFileAtomically, StepsThatMayFailWithoutStoppingTheWrite) {
+    using Operation = FaultyDisk::Operation;
+    struct Case {
+        const char* what;
+        Operation operation;
+        int error;
+        std::function<FaultyDisk::PathTest(const std::string& directory, const std::string& file)> on;
+        bool for_new, for_replaced;  // whether a new file and a replaced one take the step
+    };
+    for (const Case& c : {
+             Case{"locking the temporary file", Operation::flock, ENOLCK,
+                  [](const std::string&, const std::string& file) { return FaultyDisk::temporary_of(file); }, true, true},
+             Case{"keeping owner and group", Operation::fchown, EPERM,
+                  [](const std::string&, const std::string& file) { return FaultyDisk::temporary_of(file); }, false, true},
+             Case{"reading the umask", Operation::open, EACCES,
+                  [](const std::string&, const std::string&) { return FaultyDisk::path_is("/proc/self/status"); }, true,
+                  false},
+             Case{"listing the directory for abandoned temporary files", Operation::read_directory, EACCES,
+                  [](const std::string& directory, const std::string&) { return FaultyDisk::path_is(directory); }, true,
+                  true},
+         }) {
+        for (const bool replaces : {false, true}) {
+            TempDir dir;
+            UmaskGuard mask(027);
+            const std::string path = dir.file("f");
+            if (replaces) {
+                write_text_file(path, "old");
+                ::chmod(path.c_str(), 0604);
+            }
+            FaultyDisk disk;
+            disk.fail_every(c.operation, c.error, c.on(dir.path(), path));
+            write_file_atomically(path, "new", 0666, disk);
+            const std::string what = c.what + std::string(replaces ? ", replacing" : ", new");
+            EXPECT_EQ(read_text_file(path), "new") << what;
+            EXPECT_EQ(mode_of(path), replaces ? 0604u : 0640u) << what;
+            EXPECT_EQ(entries_of(dir.path()), std::set<std::string>{"f"}) << what;
+            EXPECT_EQ(disk.failures() > 0, replaces ? c.for_replaced : c.for_new) << what;
+        }
+    }
+}
+
+// Following a link that cannot be read, or whose directory cannot be
+// examined, fails: the write might otherwise go where it must not.
+TEST(WriteFileAtomically, LinkThatCannotBeCheckedFailsTheWrite) {
+    using Operation = FaultyDisk::Operation;
+    struct Case {
+        const char* what;
+        Operation operation;
+        int error, expected_error;
+    };
+    for (const Case& c : {Case{"reading the link", Operation::readlinkat, EIO, EIO},
+                          Case{"examining its directory", Operation::stat, EIO, EACCES}}) {
+        TempDir dir;
+        write_text_file(dir.file("real.csv"), "old");
+        std::filesystem::create_symlink("real.csv", dir.file("link.csv"));
+        FaultyDisk disk;
+        disk.fail_every(c.operation, c.error,
+                        c.operation == Operation::stat ? FaultyDisk::path_is(dir.path())
+                                                       : FaultyDisk::path_is(dir.file("link.csv")));
+        try {
+            write_file_atomically(dir.file("link.csv"), "new", 0666, disk);
+            ADD_FAILURE() << c.what << ": no FileError";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not write file " + dir.file("link.csv") + ": " + std::strerror(c.expected_error))
+                << c.what;
+        }
+        EXPECT_EQ(disk.failures(), 1) << c.what;
+        EXPECT_EQ(read_text_file(dir.file("real.csv")), "old") << c.what;
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file("link.csv")), "real.csv") << c.what;
+        EXPECT_EQ(entries_of(dir.path()), (std::set<std::string>{"link.csv", "real.csv"})) << c.what;
+    }
 }
 
 TEST(WriteFileAtomically, SymbolicLinksStayAndTheirTargetGetsTheContent) {

@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "directory_lock.h"
+#include "faulty_disk.h"
 #include "test_files.h"
 
 extern char** environ;
@@ -150,6 +153,55 @@ TEST(DirectoryLock, ADirectoryWithoutReadPermissionIsUnavailable) {
     ASSERT_NE(WEXITSTATUS(status), 2) << "could not act as the user nobody";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     chmod(locked_out.c_str(), 0755);
+}
+
+// Each way opening or locking the directory can fail.
+TEST(DirectoryLock, FailuresGiveTheirState) {
+    using Operation = FaultyDisk::Operation;
+    struct Case {
+        const char* what;
+        Operation operation;
+        int error;
+        State state;
+    };
+    for (const Case& c : {Case{"no such directory", Operation::open, ENOENT, State::no_directory},
+                          Case{"a file on the path", Operation::open, ENOTDIR, State::no_directory},
+                          Case{"no read permission", Operation::open, EACCES, State::unavailable},
+                          Case{"no descriptor left", Operation::open, EMFILE, State::unavailable},
+                          Case{"a file system without locks", Operation::flock, ENOLCK, State::unavailable},
+                          Case{"someone else holds it", Operation::flock, EWOULDBLOCK, State::taken},
+                          // A signal during the attempt: it is tried again.
+                          Case{"interrupted", Operation::flock, EINTR, State::held}}) {
+        TempDir dir;
+        FaultyDisk disk;
+        disk.fail(c.operation, c.error, FaultyDisk::path_is(dir.path()));
+        DirectoryLock lock(dir.path(), disk);
+        EXPECT_EQ(lock.state(), c.state) << c.what;
+        if (c.state == State::unavailable) {
+            EXPECT_EQ(lock.error_number(), c.error) << c.what;
+        }
+        EXPECT_EQ(lock.holder(), std::nullopt) << c.what;
+        EXPECT_EQ(disk.failures(), 1) << c.what;
+        // Only a held lock keeps another one off.
+        EXPECT_EQ(DirectoryLock(dir.path()).state(), c.state == State::held ? State::taken : State::held) << c.what;
+    }
+}
+
+// The lock is taken all the same when /proc/locks cannot say by whom.
+TEST(DirectoryLock, AHolderThatCannotBeLookedUpIsNotNamed) {
+    using Operation = FaultyDisk::Operation;
+    TempDir dir;
+    const pid_t holder = start_holder(dir.path());
+    ASSERT_GT(holder, 0);
+    for (const auto& [operation, error] : {std::pair{Operation::open, EACCES}, std::pair{Operation::read, EIO}}) {
+        FaultyDisk disk;
+        disk.fail_every(operation, error, FaultyDisk::path_is("/proc/locks"));
+        DirectoryLock lock(dir.path(), disk);
+        EXPECT_EQ(lock.state(), State::taken) << strerrorname_np(error);
+        EXPECT_EQ(lock.holder(), std::nullopt) << strerrorname_np(error);
+        EXPECT_EQ(disk.failures(), 1) << strerrorname_np(error);
+    }
+    kill_and_reap(holder);
 }
 
 TEST(FlockHolder, FindsTheFlockOnThisFileOnly) {

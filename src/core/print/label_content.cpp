@@ -16,14 +16,15 @@ std::string one_line(const std::string& text) {
 }  // namespace
 
 LabelList collect_labels(const AddressList& addresses) {
+    // The export's check: InvalidCountError before anything is collected.
+    count_labels(addresses);
     LabelList list;
     for (const AddressRecord& record : addresses) {
         if (!is_active(record)) continue;
-        const auto count = labels_of_count(text_of(record, record_key::anzahl));
-        if (!count) throw InvalidCountError(record);
-        if (*count <= 0) continue;
-        list.runs.push_back({record, *count});
-        list.total += *count;
+        const std::int64_t count = *labels_of_count(text_of(record, record_key::anzahl));
+        if (count <= 0) continue;
+        list.runs.push_back({record, count});
+        list.total += count;
     }
     return list;
 }
@@ -46,13 +47,6 @@ std::vector<std::string> recipient_lines(const AddressRecord& record) {
         if (!line.empty()) lines.push_back(std::move(line));
     }
     return lines;
-}
-
-std::string address_in_message(const AddressRecord& record) {
-    const std::string& firma = text_of(record, record_key::firma);
-    const std::string& name = text_of(record, record_key::name);
-    if (!firma.empty() && !name.empty()) return firma + ", " + name;
-    return firma.empty() ? name : firma;
 }
 
 PageCount count_pages(std::int64_t labels, std::size_t cells_per_page, int start_position) {

@@ -34,9 +34,6 @@ std::string sender_line(const SenderLines& sender);
 // become spaces, so that each field stays one line.
 std::vector<std::string> recipient_lines(const AddressRecord& record);
 
-// How a message names an address: company and name, whichever are set.
-std::string address_in_message(const AddressRecord& record);
-
 // Where the labels go: the first at the 1-based start position of the first
 // sheet, the rest in the cells that follow, sheet after sheet.
 struct PageCount {

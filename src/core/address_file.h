@@ -1,0 +1,100 @@
+#pragma once
+// The address file's format: reading it, with the checks of everything the
+// rest of the program relies on; writing it in its layout; changing it by an
+// edit. Reading and writing the file itself is the caller's: it hands in the
+// text it read and the way to open the writer of the new text.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "address_record.h"
+
+class AtomicFileWriter;
+
+// An address file that cannot be used: its message names the file and the
+// problem. Such a file is never written over.
+class AddressFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the address file's text; `source` names it in errors. Blanks alone,
+// with or without a byte-order mark, are no records. Checks every record
+// (check_record) and that no id occurs twice, and fills missing text keys
+// with "" after the keys the record has.
+AddressList parse_address_file(const std::string& text, const std::string& source);
+
+// The address file's layout: 4-space indentation, no newline after the final
+// "]", "[]" for no records.
+std::string format_address_file(const AddressList& records);
+
+// What makes a record one the program cannot rely on.
+struct RecordProblem {
+    enum class Kind { not_an_object, no_id, id_not_whole, id_too_large, not_text };
+    Kind kind;
+    std::string_view key;  // for not_text: the text key whose value is no text
+};
+
+// Whether the record_id counts: a new address gets its id from the store.
+enum class IdCheck { required, ignored };
+
+struct RecordCheck {
+    std::optional<RecordProblem> problem;
+    RecordId id = 0;  // the record's id, when there is no problem and it counts
+};
+
+// The one check of a record, for records read from the file and records the
+// program hands in alike. The first problem in this order: no JSON object, no
+// record_id, a record_id that is no whole number or does not fit 64 bits
+// signed, a text key (in the order of text_keys) whose value is no text.
+// That no id occurs twice is a matter of the whole list.
+RecordCheck check_record(const AddressRecord& record, IdCheck id_check = IdCheck::required);
+
+// A change of the address file, made in one rewrite: records of the file
+// dropped or replaced by their ids, records appended with new ids. It may
+// carry several changes, which take effect as if made one after the other,
+// except that the appended records come after every drop and replacement.
+class AddressFileEdit {
+public:
+    // Drops the record with this id, if there is one.
+    void drop(RecordId id);
+    // Puts `record` in the place of the record with its id, if there is one,
+    // unchanged and with its own key order.
+    void replace(AddressRecord record);
+    // Appends `record` with the next id: 0 in an empty list, else the largest
+    // id that remains plus 1. The record_id goes last, in place of any the
+    // record brings along.
+    void append(AddressRecord record);
+    // replace() and append() throw std::invalid_argument for a record that
+    // the file could not hold (check_record; append() without the id), so an
+    // edit never writes a file the store would refuse to read.
+
+private:
+    friend class EditPass;
+    std::unordered_map<RecordId, std::optional<AddressRecord>> changes_;  // nullopt: dropped
+    AddressList appended_;
+};
+
+// The edit applied to the whole list as read from `source`: `records`
+// becomes the new list. Returns the appended records with their ids.
+AddressList apply_edit(AddressList& records, const AddressFileEdit& edit, const std::string& source);
+
+// Opens the writer that replaces the address file with its new text.
+using OpenWriter = std::function<std::unique_ptr<AtomicFileWriter>()>;
+
+// The edit applied in one pass over the file's text, without the list in
+// memory: each record is read, checked and filled in as parse_address_file
+// does, and the new text goes to a writer from `open_writer` (opened once
+// the text is a megabyte long, or at the end) that replaces the file.
+// Returns the appended records with their ids. Nullopt, with the file
+// untouched, when the text is anything but a plainly valid address list that
+// the quick reader takes, or the new text cannot be written before the end:
+// the caller then applies the edit to the whole list, which names every
+// error in the same order (a damaged file before a failed write).
+std::optional<AddressList> apply_edit_in_one_pass(const std::string& text, const AddressFileEdit& edit,
+                                                  const std::string& source, const OpenWriter& open_writer);

@@ -1,0 +1,167 @@
+#include "disk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stack>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+class RealDisk final : public Disk {
+public:
+    int open(const std::string& path, int flags) override { return ::open(path.c_str(), flags); }
+    ssize_t read(int fd, void* buffer, std::size_t size) override { return ::read(fd, buffer, size); }
+    ssize_t write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
+    int fsync(int fd) override { return ::fsync(fd); }
+    int close(int fd) override { return ::close(fd); }
+    int dup(int fd) override { return ::dup(fd); }
+    int fstat(int fd, struct stat& st) override { return ::fstat(fd, &st); }
+    int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+    int fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
+    int flock(int fd, int operation) override { return ::flock(fd, operation); }
+    ssize_t readlinkat(int dir_fd, const std::string& path, char* buffer, std::size_t size) override {
+        return ::readlinkat(dir_fd, path.c_str(), buffer, size);
+    }
+    int stat(const std::string& path, struct stat& st) override { return ::stat(path.c_str(), &st); }
+    int faccessat(const std::string& path, int mode, int flags) override {
+        return ::faccessat(AT_FDCWD, path.c_str(), mode, flags);
+    }
+    int mkostemps(std::string& pattern, int suffix_length, int flags) override {
+        return ::mkostemps(pattern.data(), suffix_length, flags);
+    }
+    int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
+    int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+    int mkdir(const std::string& path, mode_t mode) override { return ::mkdir(path.c_str(), mode); }
+    int read_directory(const std::string& path, std::vector<std::string>& names) override {
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir) return -1;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        const int error = errno;
+        ::closedir(dir);
+        errno = error;
+        return error == 0 ? 0 : -1;
+    }
+};
+
+bool is_directory(Disk& disk, const std::string& path) {
+    struct stat st;
+    return disk.stat(path, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What stat() says about a path: a directory, something else, nothing
+// there, or it cannot tell (the errno then).
+enum class Found { directory, other, nothing, unknown };
+
+Found look_at(Disk& disk, const std::string& path, int& error) {
+    struct stat st;
+    if (disk.stat(path, st) == 0) return S_ISDIR(st.st_mode) ? Found::directory : Found::other;
+    error = errno;
+    return error == ENOENT || error == ENOTDIR ? Found::nothing : Found::unknown;
+}
+
+}  // namespace
+
+Disk& real_disk() {
+    static RealDisk disk;
+    return disk;
+}
+
+DescriptorCloser::~DescriptorCloser() {
+    if (fd_ < 0) return;
+    const int saved = errno;
+    disk_.close(fd_);
+    errno = saved;
+}
+
+FileError::FileError(std::string action, std::string path, int error_number)
+    : std::runtime_error("Could not " + action + " file " + path + ": " + std::strerror(error_number)),
+      path_(std::move(path)),
+      error_number_(error_number) {}
+
+std::optional<std::string> read_whole_file(const std::string& path, int& open_error, Disk& disk) {
+    const int fd = disk.open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        open_error = errno;
+        return std::nullopt;
+    }
+    DescriptorCloser closer(disk, fd);
+    // Read straight into a string of the file's size: a large address file
+    // is then neither copied through a buffer nor grown step by step.
+    struct stat st;
+    std::size_t expected = 0;
+    if (disk.fstat(fd, st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            open_error = EISDIR;
+            return std::nullopt;
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+    }
+    std::string content;
+    std::size_t size = 0;
+    for (;;) {
+        // One byte more than expected, so the end of the file is seen at once.
+        if (content.size() < size + 1) content.resize(std::max(expected + 1, std::max<std::size_t>(size * 2, 65536)));
+        const ssize_t n = disk.read(fd, content.data() + size, content.size() - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("read", path, errno);
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    content.resize(size);
+    return content;
+}
+
+// The steps of libstdc++'s std::filesystem::create_directories, with the
+// path taken apart the same way.
+int create_directories(const std::string& path, Disk& disk) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return EINVAL;
+    int error = 0;
+    switch (look_at(disk, path, error)) {
+        case Found::directory: return 0;
+        case Found::other: return ENOTDIR;
+        case Found::unknown: return error;
+        case Found::nothing: break;
+    }
+
+    // The missing directories, the innermost first.
+    std::stack<fs::path> missing;
+    fs::path parent = path;
+    if (parent.has_relative_path() && !parent.has_filename()) parent = parent.parent_path();
+    Found found = Found::nothing;
+    do {
+        const fs::path name = parent.filename();
+        if (name == "." || name == "..") {
+            parent = parent.parent_path();
+        } else {
+            missing.push(parent);
+            if (missing.size() > 1000) return ENAMETOOLONG;
+            parent = missing.top().parent_path();
+        }
+        if (parent.empty()) break;
+        found = look_at(disk, parent, error);
+        if (found == Found::other) return ENOTDIR;
+    } while (found == Found::nothing);
+
+    for (; !missing.empty(); missing.pop()) {
+        const std::string directory = missing.top();
+        if (disk.mkdir(directory, 0777) != 0) {
+            error = errno;
+            if (error != EEXIST || !is_directory(disk, directory)) return error;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Interface for accessing the disk. Abstract so it can be mocked out for
+// tests: a test substitutes a disk on which any step of a read or a write
+// fails (a full disk, an I/O error, no permission) without needing root,
+// resource limits or mounts.
+//
+// Each operation is the system call of the same name: it returns what the
+// call returns and leaves its errno; none throws. Paths are taken as the call
+// takes them (relative to the working directory).
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+class Disk {
+public:
+    virtual ~Disk() = default;
+
+    virtual int open(const std::string& path, int flags) = 0;
+    virtual ssize_t read(int fd, void* buffer, std::size_t size) = 0;
+    virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
+    virtual int fsync(int fd) = 0;  // a file's or, opened with O_DIRECTORY, a directory's
+    virtual int close(int fd) = 0;
+    virtual int dup(int fd) = 0;
+    virtual int fstat(int fd, struct stat& st) = 0;
+    virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+    virtual int flock(int fd, int operation) = 0;
+    // readlinkat(2): with "" as `path`, the link that `dir_fd` (opened O_PATH) is.
+    virtual ssize_t readlinkat(int dir_fd, const std::string& path, char* buffer, std::size_t size) = 0;
+
+    virtual int stat(const std::string& path, struct stat& st) = 0;
+    // faccessat(2) relative to the working directory.
+    virtual int faccessat(const std::string& path, int mode, int flags) = 0;
+    // mkostemps(3): replaces the six X before the suffix in `pattern`.
+    virtual int mkostemps(std::string& pattern, int suffix_length, int flags) = 0;
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual int unlink(const std::string& path) = 0;
+    virtual int mkdir(const std::string& path, mode_t mode) = 0;
+    // opendir(3) and readdir(3) to the end: the names of the entries but "."
+    // and "..". 0, or -1 with errno when the directory cannot be read.
+    virtual int read_directory(const std::string& path, std::vector<std::string>& names) = 0;
+};
+
+// The disk the program runs on.
+Disk& real_disk();
+
+// Closes a descriptor of `disk` when it goes, leaving errno as it was: what
+// that close reports is of no interest where this is used.
+class DescriptorCloser {
+public:
+    DescriptorCloser(Disk& disk, int fd) : disk_(disk), fd_(fd) {}
+    ~DescriptorCloser();
+    DescriptorCloser(const DescriptorCloser&) = delete;
+    DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+
+private:
+    Disk& disk_;
+    int fd_;
+};
+
+// A failed file operation, with the path and the operating system's reason.
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string action, std::string path, int error_number);
+    const std::string& path() const { return path_; }
+    int error_number() const { return error_number_; }
+
+private:
+    std::string path_;
+    int error_number_;
+};
+
+// The whole content of the file at `path`. nullopt when it cannot be opened
+// for reading, with `open_error` set to the reason; a directory opens but has
+// no content, so it gives EISDIR there. A read that fails once the file is
+// open throws FileError("read").
+std::optional<std::string> read_whole_file(const std::string& path, int& open_error, Disk& disk = real_disk());
+
+// std::filesystem::create_directories on `disk`: creates `path` and its
+// missing parents. 0, or the errno of the step that failed (ENOTDIR when a
+// file stands where a directory should be).
+int create_directories(const std::string& path, Disk& disk = real_disk());
