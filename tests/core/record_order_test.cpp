@@ -58,6 +58,26 @@ TEST(SortRecordsByKeys, OrdersByEachKeyInTurn) {
     }
 }
 
+TEST(SortRecordsByKeys, DescendingTurnsTheTextsRoundButNotTheTies) {
+    const Case cases[] = {
+        {"both keys descend",
+         {record(0, "Alpha", "Max"), record(1, "Beta", "Anna"), record(2, "Alpha", "Zoe")},
+         {1, 2, 0}},
+        {"ties keep their order", {record(0, "A", "n"), record(1, "B", "n"), record(2, "A", "n")}, {1, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        AddressList records = c.records;
+        sort_records_by_keys(records, firma_then_name, true);
+        EXPECT_EQ(ids_of(records), c.expected) << c.what;
+    }
+    // One key alone, as the table's heading clicks sort.
+    AddressList records = {record(0, "A", "x"), record(1, "C", "y"), record(2, "B", "x"), record(3, "A", "z")};
+    sort_records_by(records, record_key::firma, true);
+    EXPECT_EQ(ids_of(records), (std::vector<RecordId>{1, 2, 0, 3}));
+    sort_records_by(records, record_key::name, false);
+    EXPECT_EQ(ids_of(records), (std::vector<RecordId>{2, 0, 1, 3}));
+}
+
 TEST(SortRecordsByKeys, KeepsEveryMemberOfTheRecords) {
     AddressRecord extra = record(0, "B", "x");
     extra["eigenes"] = {{"bleibt", true}};
