@@ -65,7 +65,3 @@ private:
     std::string json_file_;
 };
 
-// Stable sort by the text under `field`, in code point order (the unsigned
-// byte order of UTF-8); `reverse` gives descending order with ties still in
-// their original order.
-void sort_records_by(AddressList& records, std::string_view field, bool reverse);

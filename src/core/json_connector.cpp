@@ -6,25 +6,7 @@
 
 #include "atomic_file.h"
 #include "config.h"
-
-void sort_records_by(AddressList& records, std::string_view field, bool reverse) {
-    // std::string compares through char_traits<char>, which orders bytes as
-    // unsigned char: the code point order of UTF-8.
-    // The texts are looked up once, not at every comparison; the records are
-    // moved once, into their sorted places.
-    std::vector<std::pair<const std::string*, std::size_t>> order;
-    order.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) order.emplace_back(&text_of(records[i], field), i);
-    if (reverse) {
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return *b.first < *a.first; });
-    } else {
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-    }
-    AddressList sorted;
-    sorted.reserve(records.size());
-    for (const auto& entry : order) sorted.push_back(std::move(records[entry.second]));
-    records = std::move(sorted);
-}
+#include "record_order.h"
 
 JSONConnector::JSONConnector(Config& config, Disk& disk)
     : Connector(config),

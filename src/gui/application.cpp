@@ -3,25 +3,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <tuple>
-#include <unordered_map>
 
 #include "app_icon.h"
 #include "atomic_file.h"
 #include "count.h"
+#include "edit_record.h"
 #include "label_export.h"
-#include "windows.h"
+#include "message_boxes.h"
+#include "record_order.h"
+#include "settings_window.h"
 
 namespace {
 
-// The table's data columns "0" to "6" and their headings.
-constexpr const char* column_headings[] = {"Aktiv", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail", "Anzahl"};
-
 std::string title_with_version() { return std::string(product_title) + " " + product_version; }
+
+// The first display: by company, then by name.
+constexpr std::array<std::string_view, 2> first_display_order = {record_key::firma, record_key::name};
 
 }  // namespace
 
@@ -50,13 +53,10 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         csv_file = join_path(csv_path, csv_file_name);
         statusbar = std::make_unique<tk::TextVar>(tcl, "");
         if (!config_good) {
-            try {
+            tcl.unless_main_window_gone([&] {
                 show_error(tcl, "Fehler Konfiguration",
                            "Die Konfiguration ist fehlerhaft, bitte prüfe deine config.ini", ".");
-            } catch (const std::exception&) {
-                // The main window was closed over the warning: the start ends all the same.
-                if (tcl.window_exists(".")) throw;
-            }
+            });
             return;
         }
         build_layout();
@@ -74,10 +74,14 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
     if (mode == StartMode::run) tcl.run_event_loop();
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // While every member still exists: a dialog's window that goes now tells
+    // this owner so.
+    dialogs.clear();
+}
 
 std::string Application::bind_command(const std::string& name, const std::string& what, tk::Handler handler) {
-    const std::string full_name = "::quendal::" + name;
+    const std::string full_name = tk::qualified(name);
     root->command(full_name, what, std::move(handler));
     return full_name;
 }
@@ -145,7 +149,7 @@ void Application::show_already_running(const std::string& directory, std::option
         const std::string name = send_name_of(*holder);
         for (const tk::Obj& running : tcl.call("winfo", "interps").elements(tcl.get())) {
             // Never waits for an answer: the running copy may be busy.
-            if (running.str() == name) tcl.call("send", "-async", name, "::quendal::raise_window");
+            if (running.str() == name) tcl.call("send", "-async", name, tk::qualified("raise_window"));
         }
     } catch (const std::exception& error) {
         std::cerr << program_name << ": could not ask the running copy to show its window: " << error.what()
@@ -169,17 +173,9 @@ void Application::load_config() {
         return;
     }
     // The user may close the main window at any point of this; the start
-    // then ends quietly, and a step failing because of it is no error.
-    const auto step = [this](void (Application::*body)()) {
-        if (!root->window_exists(".")) return;
-        try {
-            (this->*body)();
-        } catch (const std::exception&) {
-            if (root->window_exists(".")) throw;
-        }
-    };
-    step(&Application::show_config_error);
-    step(&Application::show_settings);
+    // then ends quietly.
+    root->unless_main_window_gone([this] { show_config_error(); });
+    root->unless_main_window_gone([this] { show_settings(); });
 }
 
 void Application::show_config_error() {
@@ -213,32 +209,22 @@ void Application::build_layout() {
     tcl.call("checkbutton", ".top.filter", "-text", "Filter aktiv", "-variable", filter_active->name(), "-command",
              bind_command("populate_table", "Filter aktiv", [this](tk::Args) { populate_table(); }));
     tcl.call("pack", ".top.filter", "-side", "left");
-    push_button(".top.quit", "Quit", "right", "::quendal::on_close");
+    push_button(".top.quit", "Quit", "right", tk::qualified("on_close"));
     push_button(".top.settings", "Settings", "right",
                 bind_command("show_settings", "Settings", [this](tk::Args) { show_settings(); }));
 
-    const std::string scroll = ".data.scroll";
-    tcl.call("ttk::treeview", table, "-columns", tk::list({"0", "1", "2", "3", "4", "5", "6"}), "-show", "headings",
-             "-yscrollcommand", tk::list({scroll, "set"}));
-    for (int column = 0; column < 7; ++column) {
-        tcl.call(table, "heading", std::to_string(column), "-text", column_headings[column]);
-    }
-    tcl.call(table, "column", "0", "-anchor", "center", "-width", 0);
-    tcl.call("ttk::scrollbar", scroll, "-orient", "vertical", "-command", tk::list({table, "yview"}));
-    // The scroll bar is packed first: the table asks for more width than the
-    // window has and would otherwise squeeze it out of sight.
-    tcl.call("pack", scroll, "-side", "right", "-fill", "y");
-    tcl.call("pack", table, "-side", "left", "-fill", "both", "-expand", 1);
+    table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll");
+    const std::string& table_widget = table->path();
 
     const auto int_arg = [this](tk::Args args, size_t i) { return static_cast<int>(tk::Obj(args[i]).to_int(root->get())); };
-    tcl.call("bind", table, "<ButtonRelease-1>",
+    tcl.call("bind", table_widget, "<ButtonRelease-1>",
              tk::list({bind_command("mouse_click", "Sortieren", [this, int_arg](tk::Args args) {
                            mouse_click(int_arg(args, 1), int_arg(args, 2));
                        }),
                        "%x", "%y"}));
-    tcl.call("bind", table, "<Return>",
+    tcl.call("bind", table_widget, "<Return>",
              bind_command("enter_button", "Adresse bearbeiten", [this](tk::Args) { enter_button(); }));
-    tcl.call("bind", table, "<Double-Button-1>",
+    tcl.call("bind", table_widget, "<Double-Button-1>",
              tk::list({bind_command("mouse_click_double", "Adresse bearbeiten",
                                     [this, int_arg](tk::Args args) {
                                         mouse_click_double(int_arg(args, 1), int_arg(args, 2));
@@ -255,48 +241,6 @@ void Application::build_layout() {
     tcl.call("pack", statusbar_path, "-side", "left");
     table_is_built = true;
 }
-
-namespace {
-
-// The record's seven texts in column order, found in one pass over its
-// members: with many thousands of records, each further lookup of a key
-// costs as much as the toolkit's work for the row.
-std::array<const std::string*, 7> row_texts(const AddressRecord& record, RecordId* id = nullptr) {
-    static const std::string empty;
-    std::array<const std::string*, 7> texts;
-    texts.fill(&empty);
-    for (const auto& [key, value] : record.get_ref<const AddressRecord::object_t&>()) {
-        if (id && key == record_key::record_id) *id = value.get<RecordId>();
-        if (!value.is_string()) continue;
-        for (size_t i = 0; i < text_keys.size(); ++i) {
-            if (key == text_keys[i]) {
-                texts[i] = &value.get_ref<const std::string&>();
-                break;
-            }
-        }
-    }
-    return texts;
-}
-
-constexpr size_t aktiv_column = 0, anzahl_column = 6;
-
-// Whether the list holds exactly these texts. Texts that Tcl keeps in a form
-// of its own (NUL, characters beyond U+FFFF) never match, so they are always
-// made anew.
-bool holds_texts(const tk::Obj& values, const std::array<const std::string*, 7>& texts) {
-    int count = 0;
-    Tcl_Obj** items = nullptr;
-    if (Tcl_ListObjGetElements(nullptr, values.get(), &count, &items) != TCL_OK || count != 7) return false;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        int length = 0;
-        const char* bytes = Tcl_GetStringFromObj(items[i], &length);
-        if (static_cast<size_t>(length) != texts[i]->size() || std::memcmp(bytes, texts[i]->data(), texts[i]->size()) != 0)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void Application::populate_table(bool reload) {
     if (reload) {
@@ -321,33 +265,7 @@ void Application::show_records(AddressList records) {
 // and the status bar as they were, so that what the table shows is always
 // what an export writes. `replacement`, when given, becomes the new list.
 void Application::refresh_table(AddressList* replacement) {
-    const AddressList& records = replacement ? *replacement : address_list;
-    struct Row {
-        tk::Obj id;
-        tk::Obj values;
-    };
-    std::vector<Row> rows;
-    rows.reserve(records.size());
-    ShownRows now;
-    now.reserve(records.size());
-    const bool only_active = filter_active->get();
-    for (const AddressRecord& record : records) {
-        RecordId id = 0;  // every record from the store has one
-        const std::array<const std::string*, 7> texts = row_texts(record, &id);
-        if (only_active && *texts[aktiv_column] != "x") continue;
-        tk::Obj values;
-        const auto shown = shown_rows.find(id);
-        if (shown != shown_rows.end() && holds_texts(shown->second, texts)) {
-            values = shown->second;
-        } else {
-            std::array<tk::Obj, 7> cells;
-            for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(*texts[i]);
-            values = tk::list(cells);
-        }
-        now.emplace(id, values);
-        rows.push_back({tk::Obj(static_cast<long long>(id)), std::move(values)});
-    }
-    const tk::Obj old_rows = root->call(table, "children", "");
+    AddressTable::Fill fill = table->prepare(replacement ? *replacement : address_list, filter_active->get());
 
     // The counts of the new list, and the status text.
     const auto counts_before = std::tuple(length_address_list, length_address_list_active, count_coffee);
@@ -362,34 +280,22 @@ void Application::refresh_table(AddressList* replacement) {
         throw;
     }
 
-    // From here on only the toolkit's work, which does not fail for a table
-    // that exists.
-    root->call(table, "delete", old_rows);
-    // The words that every row shares are made once.
-    const tk::Obj table_word(table), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
-        values_word("-values");
-    for (const Row& row : rows) {
-        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word, row.id, values_word, row.values};
-        root->eval(words);
-    }
-    shown_rows = std::move(now);  // rows no longer shown let go of their lists
+    // From here on only the toolkit's work.
+    table->show(fill);
     statusbar->set(status);
 }
 
-void Application::delete_all_table_items() {
-    root->call(table, "delete", root->call(table, "children", ""));
-}
+void Application::delete_all_table_items() { table->delete_all_items(); }
 
 void Application::_count_address_records() {
     long long active = 0;
     CountSum coffee = 0;  // exact, whatever the counts
     for (const AddressRecord& record : address_list) {
-        const std::array<const std::string*, 7> texts = row_texts(record);
-        if (*texts[aktiv_column] != "x") continue;
+        if (!is_active(record)) continue;
         ++active;
         // A count that is no whole number adds nothing here; the export and
         // the edit dialog name it to the user.
-        coffee += labels_of_count(*texts[anzahl_column]).value_or(0);
+        coffee += labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
     }
     length_address_list = static_cast<long long>(address_list.size());
     length_address_list_active = active;
@@ -409,11 +315,7 @@ std::string Application::counts_text() const {
 
 void Application::first_sort_after_start() {
     AddressList records = model->get_all();
-    std::stable_sort(records.begin(), records.end(), [](const AddressRecord& a, const AddressRecord& b) {
-        const int by_firma = text_of(a, record_key::firma).compare(text_of(b, record_key::firma));
-        if (by_firma != 0) return by_firma < 0;
-        return text_of(a, record_key::name) < text_of(b, record_key::name);
-    });
+    sort_records_by_keys(records, first_display_order);
     show_records(std::move(records));
 }
 
@@ -421,60 +323,38 @@ void Application::on_close() {
     if (root->window_exists(".")) root->call("destroy", ".");
 }
 
-std::vector<std::string> Application::selected_rows() {
-    std::vector<std::string> rows;
-    for (const tk::Obj& row : root->call(table, "selection").elements(root->get())) rows.push_back(row.str());
-    return rows;
-}
-
-// Row ids are the records' ids as decimal text.
-static RecordId row_id_to_record_id(tk::Interp& tcl, const std::string& row) {
-    return static_cast<RecordId>(tk::Obj(row).to_int(tcl.get()));
-}
-
 void Application::mouse_click(int x, int y) {
     // Only where the button is released counts: a press on a row or a column
     // border that ends over a heading sorts too.
-    if (root->call(table, "identify", "region", x, y).str() == "heading") click_on_header(x);
+    if (table->region_at(x, y) == "heading") click_on_header(x);
 }
 
 void Application::click_on_header(int x) {
-    const std::string column = root->call(table, "identify", "column", x, 0).str();
+    const std::string column = table->column_at(x);
     if (column == last_sort_field) {
         sort_order = !sort_order;
     } else {
         sort_order = false;
         last_sort_field = column;
     }
-    std::string key(record_key::name);
-    if (column.size() == 2 && column[0] == '#' && column[1] >= '1' && column[1] <= '7') {
-        key = text_keys[static_cast<size_t>(column[1] - '1')];
-    }
-    show_records(model->get_all_sorted_by(key, sort_order));
+    show_records(model->get_all_sorted_by(std::string(AddressTable::key_of_column(column)), sort_order));
 }
 
 void Application::focus_table(const std::string& key) {
-    const std::vector<tk::Obj> rows = root->call(table, "children", "").elements(root->get());
+    const std::vector<tk::Obj> rows = table->rows();
     if (rows.empty()) return;
     // With a focus row, the table's own Up/Down handling has already moved it.
-    if (!root->call(table, "focus").str().empty()) return;
-    const tk::Obj& target = key == "Up" ? rows.back() : rows.front();
-    root->call(table, "selection", "set", tk::list({target}));
-    root->call(table, "focus", target);
-    root->call(table, "see", target);
-    root->call("focus", "-force", table);
+    if (table->focus_record()) return;
+    table->enter_at(key == "Up" ? rows.back() : rows.front());
 }
 
-void Application::deselect_tree() { root->call(table, "selection", "set", tk::list({})); }
+void Application::deselect_tree() { table->clear_selection(); }
 
 void Application::insert_record() {
+    // Active, one label, and the field labels as placeholder texts.
     AddressRecord record = AddressRecord::object();
     record[record_key::aktiv] = "x";
-    record[record_key::firma] = "Firma";
-    record[record_key::name] = "Name";
-    record[record_key::strasse] = "Strasse";
-    record[record_key::plzort] = "Plz/Ort";
-    record[record_key::email] = "E-Mail";
+    for (size_t i = 1; i + 1 < text_keys.size(); ++i) record[text_keys[i]] = field_labels[i];
     record[record_key::anzahl] = "1";
     model->create_new(record);
     populate_table();
@@ -482,7 +362,7 @@ void Application::insert_record() {
 }
 
 void Application::delete_record() {
-    const std::vector<std::string> selected = selected_rows();
+    const std::vector<RecordId> selected = table->selected_records();
     if (selected.empty()) return;
     if (selected.size() > 1) {
         show_error(*root, "Mehrere Adressen ausgewählt", "Es können nur einzelne Adressen gelöscht werden", ".");
@@ -490,23 +370,21 @@ void Application::delete_record() {
     }
     if (ask_yes_no(*root, "Eintrag löschen?",
                    "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
-        model->delete_by_id(row_id_to_record_id(*root, selected.front()));
+        model->delete_by_id(selected.front());
     }
     deselect_tree();
     populate_table();
 }
 
 void Application::toggle_active() {
-    const std::vector<std::string> selected = selected_rows();
-    if (selected.empty()) return;
-    std::vector<RecordId> ids;
-    for (const std::string& row : selected) ids.push_back(row_id_to_record_id(*root, row));
+    const std::vector<RecordId> ids = table->selected_records();
+    if (ids.empty()) return;
     for (AddressRecord& record : address_list) {
         const RecordId id = id_of(record);
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
         record[record_key::aktiv] = text_of(record, record_key::aktiv).empty() ? "x" : "";
         model->update_record(record);
-        root->call(table, "set", static_cast<long long>(id), "0", text_of(record, record_key::aktiv));
+        table->set_cell(id, record_key::aktiv, text_of(record, record_key::aktiv));
     }
     update_status_bar();
 }
@@ -531,15 +409,13 @@ void Application::export_csv() {
 
 void Application::mouse_click_double(int x, int y) {
     // Only a row's cell; a double-click on a heading is two clicks that sort.
-    if (root->call(table, "identify", "region", x, y).str() == "cell") edit_selected_record();
+    if (table->region_at(x, y) == "cell") edit_selected_record();
 }
 
 void Application::enter_button() { edit_selected_record(); }
 
 void Application::edit_selected_record() {
-    const tk::Obj focus_row = root->call(table, "focus");
-    if (focus_row.str().empty()) return;
-    open_window_edit_records(focus_row.to_int(root->get()));
+    if (const std::optional<RecordId> focus = table->focus_record()) open_window_edit_records(*focus);
 }
 
 void Application::open_window_edit_records(RecordId record_id) {
@@ -584,23 +460,20 @@ void Application::open_modal(Window& dialog) {
         root->call("tkwait", "visibility", path);
         root->call("grab", "set", path);
     } catch (const std::exception&) {
-        if (!root->window_exists(".") || !root->window_exists(path)) return;  // closed meanwhile
+        // Closed meanwhile, by itself or with the main window.
+        if (!root->window_exists(path)) return;
         root->call("destroy", path);
         throw;
     }
 }
 
-const std::string& Application::dialog_gone_command() {
-    if (dialog_gone_command_.empty()) {
-        // Freed when idle, never inside a handler of the dialog itself.
-        const std::string reap =
-            bind_command("reap_dialogs", "Dialog schliessen", [this](tk::Args) { reap_dialogs(); });
-        dialog_gone_command_ = bind_command("dialog_gone", "Dialog schliessen", [this, reap](tk::Args) {
-            root->call("after", "cancel", reap);
-            root->call("after", "idle", reap);
-        });
+void Application::dialog_gone() {
+    // Freed when idle, never inside a handler of the dialog itself.
+    if (reap_dialogs_command.empty()) {
+        reap_dialogs_command = bind_command("reap_dialogs", "Dialog schliessen", [this](tk::Args) { reap_dialogs(); });
     }
-    return dialog_gone_command_;
+    root->call("after", "cancel", reap_dialogs_command);
+    root->call("after", "idle", reap_dialogs_command);
 }
 
 void Application::reap_dialogs() {

@@ -6,18 +6,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "address_record.h"
+#include "address_table.h"
 #include "config.h"
 #include "connector.h"
 #include "count.h"
+#include "dialog.h"
 #include "directory_lock.h"
 #include "model.h"
 #include "toolkit.h"
 
-class Window;
 class SettingsWindow;
 
 inline constexpr const char* product_title = "Quendal Adress-Etiketten Verwaltung";
@@ -30,7 +30,7 @@ inline constexpr const char* error_title = "Unerwarteter Fehler";
 // Tk's send, on its display.
 std::string send_name_of(pid_t pid);
 
-class Application {
+class Application final : public DialogOwner {
 public:
     // run: the whole life of the program, ending when the main window is
     // closed. build_only: returns once the table is shown, for tests that
@@ -51,7 +51,7 @@ public:
     static constexpr const char* table_path = ".data.table";
     static constexpr const char* statusbar_path = ".bottom.status";
 
-    void populate_table(bool reload = true);
+    void populate_table(bool reload = true) override;
     void delete_all_table_items();
     void update_status_bar();
     void first_sort_after_start();
@@ -80,10 +80,9 @@ public:
     void show_settings();
 
     // Whether the main table exists yet (not while the start-up check runs).
-    bool table_built() const { return table_is_built; }
-    // A command for a dialog's <Destroy> binding: frees the dialogs whose
-    // window is gone at the next idle moment.
-    const std::string& dialog_gone_command();
+    bool table_built() const override { return table_is_built; }
+    // Frees the dialogs whose window is gone at the next idle moment.
+    void dialog_gone() override;
 
 private:
     bool lock_data_directory();
@@ -99,7 +98,6 @@ private:
     void refresh_table(AddressList* replacement);
     void open_modal(Window& dialog);
     void reap_dialogs();
-    std::vector<std::string> selected_rows();
     std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);
 
     std::unique_ptr<tk::Interp> root;
@@ -120,16 +118,10 @@ private:
     std::optional<long long> length_address_list;
     std::optional<long long> length_address_list_active;
     std::optional<CountSum> count_coffee;
-    std::string table = table_path;
-    // The value lists of the rows shown last, by record id. A refresh hands
-    // the table the same list again for a record whose texts are unchanged:
-    // making and freeing seven strings per row was most of the time a
-    // refresh of thousands of rows took.
-    using ShownRows = std::unordered_map<RecordId, tk::Obj>;
-    ShownRows shown_rows;
+    std::unique_ptr<AddressTable> table;  // made with the layout
     bool table_is_built = false;
-    std::string dialog_gone_command_;
-    // Open dialogs; each is removed once its window is gone.
+    std::string reap_dialogs_command;
+    // Open dialogs; each is freed once its window is gone.
     std::vector<std::unique_ptr<Window>> dialogs;
 };
 

@@ -11,6 +11,9 @@
 namespace tk {
 namespace {
 
+// The home of the program's variables and commands.
+constexpr std::string_view program_namespace = "::quendal";
+
 Tcl_Encoding utf8_encoding() {
     static Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, "utf-8");
     return encoding;
@@ -145,6 +148,21 @@ Obj list(std::span<const Obj> words) {
 
 Obj list(std::initializer_list<Obj> words) { return list(std::span<const Obj>(words.begin(), words.size())); }
 
+bool holds_texts(const Obj& list, std::span<const std::string_view> texts) noexcept {
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    if (!list || Tcl_ListObjGetElements(nullptr, list.get(), &count, &items) != TCL_OK ||
+        static_cast<size_t>(count) != texts.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        int length = 0;
+        const char* bytes = Tcl_GetStringFromObj(items[i], &length);
+        if (std::string_view(bytes, static_cast<size_t>(length)) != texts[i]) return false;
+    }
+    return true;
+}
+
 Interp::Interp(const std::string& app_name, const std::string& class_name) {
     static const bool initialised = [] {
         Tcl_FindExecutable(nullptr);
@@ -172,7 +190,7 @@ Interp::Interp(const std::string& app_name, const std::string& class_name) {
     }
     // Set before the main window is first mapped, so the window manager sees it.
     Tk_SetClass(Tk_MainWindow(interp_), Tk_GetUid(class_name.c_str()));
-    call("namespace", "eval", "::quendal", "");  // home of our variables and commands
+    call("namespace", "eval", program_namespace, "");
 }
 
 Interp::~Interp() {
@@ -231,9 +249,13 @@ void Interp::report(std::string_view what, std::string_view why) noexcept {
     reporting_ = false;
 }
 
-std::string Interp::unique_name(std::string_view prefix) {
-    return "::quendal::" + std::string(prefix) + std::to_string(++next_name_);
-}
+std::string qualified(std::string_view name) { return std::string(program_namespace) + "::" + std::string(name); }
+
+std::string Interp::numbered(std::string_view prefix) { return std::string(prefix) + std::to_string(++next_name_); }
+
+std::string Interp::unique_name(std::string_view prefix) { return qualified(numbered(prefix)); }
+
+std::string Interp::unique_window_path(std::string_view prefix) { return "." + numbered(prefix); }
 
 bool Interp::window_exists(const std::string& path) {
     if (Tcl_InterpDeleted(interp_) || !Tk_MainWindow(interp_)) return false;

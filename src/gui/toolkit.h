@@ -56,6 +56,15 @@ private:
 Obj list(std::span<const Obj> words);
 Obj list(std::initializer_list<Obj> words);
 
+// Whether `list` is a list of exactly these texts, byte for byte. A text that
+// Tcl keeps in a form of its own (NUL, characters beyond U+FFFF) never
+// matches. Allocates nothing: it runs for every row of a table refresh.
+bool holds_texts(const Obj& list, std::span<const std::string_view> texts) noexcept;
+
+// `name` in the program's own Tcl namespace, the home of its variables and
+// commands: "::quendal::<name>".
+std::string qualified(std::string_view name);
+
 // The arguments a Tcl command was called with; [0] is the command's name.
 using Args = std::span<Tcl_Obj* const>;
 using Handler = std::function<void(Args)>;
@@ -102,8 +111,26 @@ public:
     }
     void set_error_reporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
 
-    // A fresh name for a Tcl variable or command, unique in this interpreter.
+    // The user may close the main window whenever the program waits for them
+    // (a dialog, a message box, a nested wait). What fails because of that is
+    // no error: the program is ending, and nobody is left to tell. So `body`
+    // runs only while the main window exists, and what it throws once the
+    // main window is gone is dropped; any other failure goes on.
+    template <class Body>
+    void unless_main_window_gone(Body&& body) {
+        if (!window_exists(".")) return;
+        try {
+            body();
+        } catch (...) {
+            if (window_exists(".")) throw;
+        }
+    }
+
+    // Fresh names, unique in this interpreter, all numbered by one counter:
+    // a Tcl variable, command or font in the program's namespace
+    // ("::quendal::<prefix><n>"), a toplevel window (".<prefix><n>").
     std::string unique_name(std::string_view prefix);
+    std::string unique_window_path(std::string_view prefix);
 
     bool window_exists(const std::string& path);
     void update();  // processes all pending events and idle tasks
@@ -111,6 +138,8 @@ public:
 
 private:
     void report(std::string_view what, std::string_view why) noexcept;
+    // "<prefix><n>", never the same twice: the one source of fresh names.
+    std::string numbered(std::string_view prefix);
 
     Tcl_Interp* interp_ = nullptr;
     ErrorReporter reporter_;

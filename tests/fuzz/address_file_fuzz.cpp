@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "connector.h"
+#include "record_order.h"
 
 namespace {
 

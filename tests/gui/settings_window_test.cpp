@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "gui_fixture.h"
-#include "windows.h"
+#include "settings_window.h"
 
 namespace {
 

@@ -88,6 +88,41 @@ TEST_F(ToolkitTest, AHandlerMayDeleteItsOwnCommand) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(ToolkitTest, HoldsTextsComparesAListWithTextsByteForByte) {
+    const std::string_view three[] = {"a", "Müller", ""};
+    struct Case {
+        const char* what;
+        tk::Obj list;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the same texts", tk::list({"a", "Müller", ""}), true},
+        {"one text differs", tk::list({"a", "Mueller", ""}), false},
+        {"one text longer", tk::list({"a", "Müller", " "}), false},
+        {"fewer texts", tk::list({"a", "Müller"}), false},
+        {"more texts", tk::list({"a", "Müller", "", ""}), false},
+        {"no list at all", tk::Obj("{a"), false},
+        {"no object", tk::Obj(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tk::holds_texts(c.list, three), c.expected) << c.what;
+
+    // Tcl keeps these in a form of its own: they never match, also when equal.
+    const std::string nul("A\0B", 3);
+    const std::string_view special[] = {nul, "\xF0\x9F\x98\x80"};
+    EXPECT_FALSE(tk::holds_texts(tk::list({tk::Obj(nul), tk::Obj("\xF0\x9F\x98\x80")}), special));
+}
+
+TEST_F(ToolkitTest, WhatFailsOnceTheMainWindowIsGoneIsDropped) {
+    EXPECT_THROW(interp->unless_main_window_gone([] { throw std::runtime_error("kaputt"); }), std::runtime_error);
+    EXPECT_NO_THROW(interp->unless_main_window_gone([this] {
+        interp->call("destroy", ".");
+        throw std::runtime_error("kaputt");
+    }));
+    bool ran = false;
+    interp->unless_main_window_gone([&] { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
 TEST_F(ToolkitTest, VariablesFollowTheirWidgets) {
     tk::BoolVar flag(*interp, false);
     interp->call("checkbutton", ".c", "-variable", flag.name());

@@ -1,0 +1,50 @@
+#include "record_order.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+void sort_records_by_keys(AddressList& records, std::span<const std::string_view> keys, bool descending) {
+    // The texts are looked up once, not at every comparison: record i's texts
+    // are texts[i * width] onwards. The first key's text also sits in the
+    // entry itself, since it decides nearly every comparison. The records are
+    // moved once, into their sorted places.
+    const std::size_t width = keys.size();
+    std::vector<const std::string*> texts;
+    texts.reserve(records.size() * width);
+    for (const AddressRecord& record : records) {
+        for (std::string_view key : keys) texts.push_back(&text_of(record, key));
+    }
+    struct Entry {
+        const std::string* first;
+        std::size_t index;
+    };
+    std::vector<Entry> order;
+    order.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) order.push_back({width ? texts[i * width] : nullptr, i});
+    // std::string compares through char_traits<char>, which orders bytes as
+    // unsigned char: the code point order of UTF-8.
+    const auto compare = [&](const Entry& a, const Entry& b) {
+        if (width == 0) return 0;
+        int by_key = a.first->compare(*b.first);
+        for (std::size_t k = 1; by_key == 0 && k < width; ++k) {
+            by_key = texts[a.index * width + k]->compare(*texts[b.index * width + k]);
+        }
+        return by_key;
+    };
+    if (descending) {
+        std::stable_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) > 0; });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+    }
+    AddressList sorted;
+    sorted.reserve(records.size());
+    for (const Entry& entry : order) sorted.push_back(std::move(records[entry.index]));
+    records = std::move(sorted);
+}
+
+void sort_records_by(AddressList& records, std::string_view field, bool reverse) {
+    const std::string_view keys[] = {field};
+    sort_records_by_keys(records, keys, reverse);
+}

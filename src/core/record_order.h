@@ -1,0 +1,18 @@
+#pragma once
+// Orders of an address list: the one sort that the table's heading clicks and
+// its first display both use.
+
+#include <span>
+#include <string_view>
+
+#include "address_record.h"
+
+// Stable sort by the texts under `keys`: by the first key, ties by the second,
+// and so on; records equal in all of them keep their order. Texts compare in
+// code point order (the unsigned byte order of UTF-8); a record without a key
+// counts as "" there. `descending` turns the order of the texts round, not
+// that of ties.
+void sort_records_by_keys(AddressList& records, std::span<const std::string_view> keys, bool descending = false);
+
+// The same by one key, `reverse` for descending order.
+void sort_records_by(AddressList& records, std::string_view field, bool reverse);

@@ -1,0 +1,124 @@
+#include "address_table.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr size_t column_count = text_keys.size();
+
+// The record's seven texts in column order, and its id, found in one pass
+// over its members: with many thousands of records, each further lookup of a
+// key costs as much as the toolkit's work for the row.
+std::array<std::string_view, column_count> row_texts(const AddressRecord& record, RecordId& id) {
+    std::array<std::string_view, column_count> texts{};  // "" where the record lacks a text
+    for (const auto& [key, value] : record.get_ref<const AddressRecord::object_t&>()) {
+        if (key == record_key::record_id) {
+            id = value.get<RecordId>();
+        } else if (value.is_string()) {
+            const int column = text_key_index(key);
+            if (column >= 0) texts[static_cast<size_t>(column)] = value.get_ref<const std::string&>();
+        }
+    }
+    return texts;
+}
+
+// A row id, the record id as decimal text, read back.
+RecordId record_id_of_row(tk::Interp& interp, const tk::Obj& row) { return row.to_int(interp.get()); }
+
+}  // namespace
+
+AddressTable::AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path)
+    : interp_(interp), path_(std::move(path)) {
+    std::array<tk::Obj, column_count> columns;
+    for (size_t column = 0; column < column_count; ++column) columns[column] = tk::Obj(std::to_string(column));
+    interp_.call("ttk::treeview", path_, "-columns", tk::list(columns), "-show", "headings", "-yscrollcommand",
+                 tk::list({scroll_path, "set"}));
+    for (size_t column = 0; column < column_count; ++column) {
+        interp_.call(path_, "heading", columns[column], "-text", field_labels[column]);
+    }
+    interp_.call(path_, "column", "0", "-anchor", "center", "-width", 0);
+    interp_.call("ttk::scrollbar", scroll_path, "-orient", "vertical", "-command", tk::list({path_, "yview"}));
+    // The scroll bar is packed first: the table asks for more width than the
+    // window has and would otherwise squeeze it out of sight.
+    interp_.call("pack", scroll_path, "-side", "right", "-fill", "y");
+    interp_.call("pack", path_, "-side", "left", "-fill", "both", "-expand", 1);
+}
+
+AddressTable::Fill AddressTable::prepare(const AddressList& records, bool only_active) const {
+    Fill fill;
+    fill.rows.reserve(records.size());
+    fill.shown.reserve(records.size());
+    for (const AddressRecord& record : records) {
+        if (only_active && !is_active(record)) continue;
+        RecordId id = 0;  // every record from the store has one
+        const std::array<std::string_view, column_count> texts = row_texts(record, id);
+        tk::Obj values;
+        const auto shown = shown_rows_.find(id);
+        if (shown != shown_rows_.end() && tk::holds_texts(shown->second, texts)) {
+            values = shown->second;
+        } else {
+            std::array<tk::Obj, column_count> cells;
+            for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
+            values = tk::list(cells);
+        }
+        fill.shown.emplace(id, values);
+        fill.rows.push_back({tk::Obj(static_cast<long long>(id)), std::move(values)});
+    }
+    fill.old_rows = interp_.call(path_, "children", "");
+    return fill;
+}
+
+void AddressTable::show(Fill& fill) {
+    interp_.call(path_, "delete", fill.old_rows);
+    // The words that every row shares are made once.
+    const tk::Obj table_word(path_), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
+        values_word("-values");
+    for (const Fill::Row& row : fill.rows) {
+        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word, row.id, values_word, row.values};
+        interp_.eval(words);
+    }
+    shown_rows_ = std::move(fill.shown);  // rows no longer shown let go of their lists
+}
+
+void AddressTable::delete_all_items() { interp_.call(path_, "delete", interp_.call(path_, "children", "")); }
+
+std::string_view AddressTable::key_of_column(std::string_view column_id) {
+    if (column_id.size() == 2 && column_id[0] == '#' && column_id[1] >= '1' && column_id[1] <= '7') {
+        return text_keys[static_cast<size_t>(column_id[1] - '1')];
+    }
+    return record_key::name;
+}
+
+std::string AddressTable::region_at(int x, int y) { return interp_.call(path_, "identify", "region", x, y).str(); }
+
+std::string AddressTable::column_at(int x) { return interp_.call(path_, "identify", "column", x, 0).str(); }
+
+std::vector<tk::Obj> AddressTable::rows() { return interp_.call(path_, "children", "").elements(interp_.get()); }
+
+void AddressTable::enter_at(const tk::Obj& row) {
+    interp_.call(path_, "selection", "set", tk::list({row}));
+    interp_.call(path_, "focus", row);
+    interp_.call(path_, "see", row);
+    interp_.call("focus", "-force", path_);
+}
+
+std::vector<RecordId> AddressTable::selected_records() {
+    std::vector<RecordId> ids;
+    for (const tk::Obj& row : interp_.call(path_, "selection").elements(interp_.get())) {
+        ids.push_back(record_id_of_row(interp_, row));
+    }
+    return ids;
+}
+
+void AddressTable::clear_selection() { interp_.call(path_, "selection", "set", tk::list({})); }
+
+std::optional<RecordId> AddressTable::focus_record() {
+    const tk::Obj row = interp_.call(path_, "focus");
+    if (row.str().empty()) return std::nullopt;
+    return record_id_of_row(interp_, row);
+}
+
+void AddressTable::set_cell(RecordId id, std::string_view key, std::string_view text) {
+    interp_.call(path_, "set", static_cast<long long>(id), std::to_string(text_key_index(key)), text);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The main window's address table: a themed tree view with the data columns
+// "0" to "6", one for each of the seven texts of an address in the order of
+// text_keys, headed by field_labels. A row's id is its record's id in decimal.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "address_record.h"
+#include "toolkit.h"
+
+class AddressTable {
+public:
+    // The value lists of the rows shown, by record id. A refresh hands the
+    // table the same list again for a record whose texts are unchanged:
+    // making and freeing seven strings per row was most of the time a
+    // refresh of thousands of rows took.
+    using ShownRows = std::unordered_map<RecordId, tk::Obj>;
+
+    // The rows of a refresh, made ready but not shown yet.
+    struct Fill {
+        struct Row {
+            tk::Obj id;
+            tk::Obj values;
+        };
+        std::vector<Row> rows;
+        ShownRows shown;   // the value lists once these rows show
+        tk::Obj old_rows;  // the ids of the rows shown before
+    };
+
+    // Creates the tree view `path` and its vertical scroll bar `scroll_path`,
+    // both packed into their parent.
+    AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path);
+    AddressTable(const AddressTable&) = delete;
+    AddressTable& operator=(const AddressTable&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // A refresh comes in two steps. prepare() does all that can fail (memory)
+    // and leaves the table as it is; show() then puts the prepared rows in
+    // place of the shown ones, which is only the toolkit's work and does not
+    // fail for a table that exists.
+    Fill prepare(const AddressList& records, bool only_active) const;
+    void show(Fill& fill);
+
+    void delete_all_items();
+
+    // The record key of the column that the toolkit reports as "#1" to "#7";
+    // name for any other.
+    static std::string_view key_of_column(std::string_view column_id);
+    // The region ("heading", "cell", ...) and the column id under a point.
+    std::string region_at(int x, int y);
+    std::string column_at(int x);
+
+    // The ids of the rows, top to bottom.
+    std::vector<tk::Obj> rows();
+    // Makes `row` the only selected row and the focus row, scrolls it into
+    // view and forces the keyboard focus onto the table.
+    void enter_at(const tk::Obj& row);
+
+    std::vector<RecordId> selected_records();
+    void clear_selection();
+    // The record of the focus row; none when the table has no focus row.
+    std::optional<RecordId> focus_record();
+    // Shows `text` in the cell of the record's row under the column of `key`.
+    void set_cell(RecordId id, std::string_view key, std::string_view text);
+
+private:
+    tk::Interp& interp_;
+    std::string path_;
+    ShownRows shown_rows_;
+};
