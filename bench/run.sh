@@ -8,13 +8,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build_dir=${QUENDAL_BENCH_BUILD:-build-bench}
+build_dir=build-bench  # the bench preset's
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
 
 scripts/install-deps.sh
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENDAL_BENCH=ON >/dev/null
-cmake --build "$build_dir" --target quendal_bench quendal_bench_data -j "$(nproc)"
+scripts/build.sh bench --target quendal_bench quendal_bench_data
 
 data_dir="$build_dir/bench-data"
 results_dir="$build_dir/bench-results"

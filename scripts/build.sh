@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or the directory given as $1).
+# Configures and builds one of the presets in CMakePresets.json: default
+# (build/), asan (build-asan/), fuzz (build-fuzz/) or bench (build-bench/).
+#   scripts/build.sh [preset] [cmake --build options, e.g. --target x]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${1:-build}
+preset=${1:-default}
 shift || true
-cmake -S . -B "$build_dir" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" "$@"

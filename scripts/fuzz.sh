@@ -9,8 +9,7 @@ seconds=${1:-60}
 targets=(ini address_file count)
 
 scripts/install-deps.sh
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUENDAL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+scripts/build.sh fuzz --target "${targets[@]/#/fuzz_}"
 
 status=0
 for target in "${targets[@]}"; do

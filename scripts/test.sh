@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
+scripts/build.sh default
 
 xvfb_pid=""
 cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
@@ -74,6 +74,7 @@ report_skipped() {
 }
 
 status=0
+scripts/check-style.sh || status=$?
 ctest --test-dir build --output-on-failure -j "$(nproc)" --output-junit "$junit_normal" || status=$?
 
 # --- Sanitizer run ------------------------------------------------------------
@@ -82,7 +83,7 @@ ctest --test-dir build --output-on-failure -j "$(nproc)" --output-junit "$junit_
 # in fontconfig are exempt from leak checks (tests/lsan.supp); the package
 # checks test packaging, not code, and stay out.
 if [ "$status" -eq 0 ]; then
-  scripts/build.sh build-asan -DQUENDAL_SANITIZE=ON
+  scripts/build.sh asan
   ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

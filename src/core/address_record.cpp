@@ -31,11 +31,11 @@ namespace {
 
 void empty_value(AddressRecord& value) noexcept {
     if (value.is_object()) {
-        auto& members = value.get_ref<AddressRecord::object_t&>();
+        auto& members = *value.get_ptr<AddressRecord::object_t*>();  // get_ptr cannot throw
         for (auto& member : members) empty_value(member.second);
         members.clear();
     } else if (value.is_array()) {
-        auto& elements = value.get_ref<AddressRecord::array_t&>();
+        auto& elements = *value.get_ptr<AddressRecord::array_t*>();
         for (AddressRecord& element : elements) empty_value(element);
         elements.clear();
     }

@@ -58,8 +58,9 @@ std::string resolve_links(Disk& disk, const std::string& path) {
         if (!link.empty() && link.front() == '/') {
             current = link;
         } else {
-            auto slash = current.rfind('/');
-            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+            const auto slash = current.rfind('/');
+            current.resize(slash == std::string::npos ? 0 : slash + 1);  // the link's directory
+            current += link;
         }
     }
     throw FileError("write", path, ELOOP);

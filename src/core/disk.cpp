@@ -84,7 +84,7 @@ DescriptorCloser::~DescriptorCloser() {
     errno = saved;
 }
 
-FileError::FileError(std::string action, std::string path, int error_number)
+FileError::FileError(const std::string& action, std::string path, int error_number)
     : std::runtime_error("Could not " + action + " file " + path + ": " + std::strerror(error_number)),
       path_(std::move(path)),
       error_number_(error_number) {}

@@ -67,7 +67,7 @@ private:
 // A failed file operation, with the path and the operating system's reason.
 class FileError : public std::runtime_error {
 public:
-    FileError(std::string action, std::string path, int error_number);
+    FileError(const std::string& action, std::string path, int error_number);
     const std::string& path() const { return path_; }
     int error_number() const { return error_number_; }
 

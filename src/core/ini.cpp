@@ -29,8 +29,8 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 // The program's own locale for towlower, independent of the user's LC_CTYPE.
 locale_t utf8_locale() {
     static const locale_t locale = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", nullptr);
         return l;
     }();
     return locale;

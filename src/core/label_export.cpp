@@ -12,7 +12,7 @@ std::string invalid_count_message(const AddressRecord& record) {
 
 // Large enough for few writes, small enough that a huge count never holds the
 // whole file in memory.
-constexpr std::size_t flush_threshold = 64 * 1024;
+constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -31,7 +31,7 @@ std::string quoted(const std::filesystem::path& path) { return "\"" + path.strin
 
 [[noreturn]] void fail_too_large(const std::filesystem::path& path) {
     throw ImportError("Die Datei " + quoted(path) + " ist zu groß für einen Adressimport (mehr als " +
-                      std::to_string(max_import_file_size / (1024 * 1024)) + " MB).");
+                      std::to_string(max_import_file_size / (std::size_t{1024} * 1024)) + " MB).");
 }
 
 class FileDescriptor {

@@ -8,7 +8,7 @@
 
 // No address list comes near this; a larger file is most likely chosen by
 // mistake, and reading it whole would only make the program stall.
-inline constexpr std::size_t max_import_file_size = 64 * 1024 * 1024;
+inline constexpr std::size_t max_import_file_size = std::size_t{64} * 1024 * 1024;
 
 // The file's bytes. Throws ImportError saying why in German when the file does
 // not exist, cannot be read, is a folder, is empty or is larger than

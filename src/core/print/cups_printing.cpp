@@ -98,7 +98,7 @@ int print_pdf(const std::string& printer, std::string_view pdf, const std::strin
         HTTP_STATUS_CONTINUE) {
         refuse(printer, job);
     }
-    constexpr std::size_t chunk = 64 * 1024;
+    constexpr std::size_t chunk = std::size_t{64} * 1024;
     for (std::size_t offset = 0; offset < pdf.size(); offset += chunk) {
         const std::size_t length = std::min(chunk, pdf.size() - offset);
         if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data() + offset, length) != HTTP_STATUS_CONTINUE) {

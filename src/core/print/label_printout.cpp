@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t flush_size = 256 * 1024;
+    static constexpr std::size_t flush_size = std::size_t{256} * 1024;
     void flush() {
         sink_(buffer_);
         buffer_.clear();
