@@ -81,7 +81,7 @@ Application::~Application() {
 }
 
 std::string Application::bind_command(const std::string& name, const std::string& what, tk::Handler handler) {
-    const std::string full_name = tk::qualified(name);
+    std::string full_name = tk::qualified(name);
     root->command(full_name, what, std::move(handler));
     return full_name;
 }
@@ -453,8 +453,9 @@ void Application::show_settings() {
 }
 
 void Application::open_modal(Window& dialog) {
-    // The dialog can be closed while it is waited for; from here on only its path is used.
-    const std::string path = dialog.path();
+    // The dialog can be closed and freed while it is waited for; from here on
+    // only this copy of its path is used.
+    const std::string path = dialog.path();  // NOLINT(performance-unnecessary-copy-initialization)
     try {
         root->call("wm", "transient", path, ".");
         root->call("tkwait", "visibility", path);
