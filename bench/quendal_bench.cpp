@@ -13,6 +13,9 @@
 //   quendal_bench --addresses FILE --results OUT.json --tk-floor tk_floor.tcl
 //                 [--reps N] [--reps-toggle-100 N] [--only REGEX] [benchmark flags]
 //   quendal_bench --table RESULT.json...   prints the table of several sizes
+//
+// One file of about 700 lines on purpose: every figure stands next to the
+// floor it is divided by, so a reader checks each ratio in one place.
 
 #include <benchmark/benchmark.h>
 #include <tcl.h>
