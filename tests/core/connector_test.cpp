@@ -260,10 +260,12 @@ TEST_F(StoreTest, SortsStablyByUnsignedBytesInBothDirections) {
         {"email", {"x", "x", "x"}, {0, 1, 2}, {0, 1, 2}},
     };
     for (const Case& c : cases) {
-        AddressList records;
-        for (std::size_t i = 0; i < c.values.size(); ++i)
-            records.push_back({{"record_id", static_cast<RecordId>(i)}, {c.field, c.values[i]}});
-        const std::string text = format_address_file(records);
+        std::string text = "[";
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            text += (i ? ", " : "") + std::string("{\"record_id\": ") + std::to_string(i) + ", \"" + c.field +
+                    "\": \"" + c.values[i] + "\"}";
+        }
+        text += "]";
         write_text_file(file(), text);
 
         EXPECT_EQ(ids_of(store().get_all_sorted_by(c.field)), c.ascending) << c.field << " " << c.values[0];
@@ -314,8 +316,20 @@ TEST_F(StoreTest, UpdatePutsTheNewRecordInPlaceWithItsOwnKeyOrder) {
 
 TEST_F(StoreTest, UpdateOrDeleteWithoutMatchStillRewritesTheFile) {
     const std::string compact = R"([{"record_id":0,"name":"ü"}])";
-    const std::string rewritten = format_address_file(parse_address_file(compact, "x"));
-    ASSERT_NE(rewritten, compact);
+    // In the file's layout, with the missing text keys filled in.
+    const std::string rewritten =
+        "[\n"
+        "    {\n"
+        "        \"record_id\": 0,\n"
+        "        \"name\": \"ü\",\n"
+        "        \"aktiv\": \"\",\n"
+        "        \"firma\": \"\",\n"
+        "        \"strasse\": \"\",\n"
+        "        \"plzort\": \"\",\n"
+        "        \"email\": \"\",\n"
+        "        \"anzahl\": \"\"\n"
+        "    }\n"
+        "]";
 
     write_text_file(file(), compact);
     store().update_record({{"record_id", 9}, {"name", "niemand"}});
