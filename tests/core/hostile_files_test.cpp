@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +14,7 @@
 
 #include "config.h"
 #include "connector.h"
+#include "faulty_disk.h"
 #include "ini.h"
 #include "test_files.h"
 
@@ -36,6 +36,22 @@ std::string repeated(const std::string& piece, int times) {
     for (int i = 0; i < times; ++i) text += piece;
     return text;
 }
+
+// The real disk, counting the files opened and the bytes read.
+class CountingDisk : public FaultyDisk {
+public:
+    int open(const std::string& path, int flags) override {
+        ++opens;
+        return FaultyDisk::open(path, flags);
+    }
+    ssize_t read(int fd, void* buffer, std::size_t size) override {
+        const ssize_t n = FaultyDisk::read(fd, buffer, size);
+        if (n > 0) bytes_read += static_cast<std::size_t>(n);
+        return n;
+    }
+
+    std::size_t opens = 0, bytes_read = 0;
+};
 
 class HostileFileTest : public testing::Test {
 protected:
@@ -192,11 +208,13 @@ TEST_F(HostileFileTest, SettingsFilesThatRead) {
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.what);
         write_text_file(settings_file(), c.text);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Config().get(c.section, c.key), c.value);
-        // Every access reads the file again, so a slow reader stalls the
-        // whole program; even a sanitizer build reads these in a few seconds.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        CountingDisk disk;
+        Config settings(settings_file_name, disk);
+        disk.opens = disk.bytes_read = 0;
+        EXPECT_EQ(settings.get(c.section, c.key), c.value);
+        // Every access reads the file again: once, and no byte of it twice.
+        EXPECT_EQ(disk.opens, 1u);
+        EXPECT_EQ(disk.bytes_read, c.text.size());
     }
 }
 
