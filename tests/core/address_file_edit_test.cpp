@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "atomic_file.h"
 #include "config.h"
 #include "connector.h"
+#include "faulty_disk.h"
 #include "test_files.h"
 
 TEST(AddressFileChanges, WriteWhatTheWholeListWouldHold) {
@@ -355,4 +359,115 @@ TEST(AddressFileEditRecords, AreRefusedWithTheirProblemWhenTheFileCouldNotHoldTh
             EXPECT_EQ(std::string(e.what()), c.message) << c.record.dump();
         }
     }
+}
+
+namespace {
+
+// A disk with room for `room` bytes in each temporary file: a write beyond
+// it writes what fits and the next fails with ENOSPC, as on a full disk.
+// Counts what went into temporary files.
+class SmallDisk : public FaultyDisk {
+public:
+    explicit SmallDisk(std::size_t room) : room_(room) {}
+
+    int mkostemps(std::string& pattern, int suffix_length, int flags) override {
+        const int fd = FaultyDisk::mkostemps(pattern, suffix_length, flags);
+        if (fd >= 0) written_[fd] = 0;
+        return fd;
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        const auto temporary = written_.find(fd);
+        if (temporary == written_.end()) return FaultyDisk::write(fd, data, size);
+        const std::size_t left = room_ - temporary->second;
+        if (left == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = FaultyDisk::write(fd, data, std::min(size, left));
+        if (n > 0) {
+            temporary->second += static_cast<std::size_t>(n);
+            most_written = std::max(most_written, temporary->second);
+        }
+        return n;
+    }
+    int close(int fd) override {
+        written_.erase(fd);
+        return FaultyDisk::close(fd);
+    }
+
+    std::size_t most_written = 0;  // the most bytes one temporary file took
+
+private:
+    std::size_t room_;
+    std::map<int, std::size_t> written_;
+};
+
+// A file of three megabytes, each record on a line of its own; `damaged`
+// gives the record at that place a number for a name.
+std::string large_address_file(std::optional<int> damaged = std::nullopt) {
+    std::string text = "[";
+    for (int i = 0; i < 9000; ++i) {
+        text += i ? ",\n" : "\n";
+        const std::string name = i == damaged ? "5" : "\"" + std::string(300, 'n') + "\"";
+        text += R"({"record_id": )" + std::to_string(i) + R"(, "name": )" + name + "}";
+    }
+    return text + "\n]";
+}
+
+class LargeRewriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scoped_home.emplace(home.path());
+        config.emplace();
+        config->set("json", "path", data.path());
+    }
+
+    // Each change the store makes, tried on the file as `disk` has it; the
+    // error it gives, the same for each.
+    std::string each_change_fails(const std::string& text, Disk& disk) {
+        std::string message;
+        for (int change = 0; change < 3; ++change) {
+            SCOPED_TRACE(change);
+            write_text_file(file(), text);
+            JSONConnector store(*config, disk);
+            AddressRecord added = {{"name", "Neu"}};
+            try {
+                if (change == 0) store.delete_by_id(7);
+                if (change == 1) store.update_record({{"record_id", 7}, {"name", "Geändert"}});
+                if (change == 2) store.create_new(added);
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                if (change > 0) EXPECT_EQ(e.what(), message);
+                message = e.what();
+            }
+            EXPECT_TRUE(read_text_file(file()) == text) << "the old file changed";
+            EXPECT_EQ(entries_of(data.path()), std::set<std::string>{address_file_name});
+        }
+        return message;
+    }
+
+    std::string file() const { return data.file(address_file_name); }
+
+    TempDir home, data;
+    std::optional<ScopedHome> scoped_home;
+    std::optional<Config> config;
+};
+
+}  // namespace
+
+TEST_F(LargeRewriteTest, DamageFoundAfterTheFirstMegabyteKeepsTheOldFile) {
+    const std::string text = large_address_file(8000);
+    ASSERT_GT(text.find(R"("name": 5)"), 2u << 20);
+    SmallDisk disk(std::size_t(1) << 40);
+    EXPECT_EQ(each_change_fails(text, disk),
+              "Die Adressdatei " + file() + " ist beschädigt: der Wert von \"name\" in Eintrag 8001 ist kein Text.");
+    // The new text was on its way: the damage was found after a megabyte of it.
+    EXPECT_GE(disk.most_written, std::size_t(1) << 20);
+}
+
+TEST_F(LargeRewriteTest, DiskFullHalfWayKeepsTheOldFile) {
+    const std::string text = large_address_file();
+    SmallDisk disk(text.size() / 2);
+    EXPECT_EQ(each_change_fails(text, disk), "Could not write file " + file() + ": " + std::strerror(ENOSPC));
+    EXPECT_EQ(disk.most_written, text.size() / 2);
 }

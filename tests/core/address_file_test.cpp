@@ -10,6 +10,7 @@
 #include <string>
 
 #include "address_file_samples.h"
+#include "refused_address_files.h"
 
 TEST(AddressFileWriter, GivesTheBytesOfTheLibrarysLayout) {
     RecordMaker maker(7);
@@ -87,6 +88,47 @@ TEST(AddressFileReader, RefusesWhatTheLibraryRefuses) {
     }
 }
 
+TEST(AddressFileReader, RefusesWhatTheLibraryReadsByItsOwnRules) {
+    for (const RefusedFile& c : refused_files_the_library_reads()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NO_THROW(Json::parse(c.text));
+        try {
+            parse_address_file(c.text, "f");
+            ADD_FAILURE() << "read";
+        } catch (const AddressFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Die Adressdatei f ist beschädigt: " + c.problem);
+        }
+    }
+}
+
+TEST(AddressFileReader, NamesWhereTheLibraryWouldFailToo) {
+    for (const RefusedFile& c : refused_files_the_library_refuses()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_ANY_THROW(Json::parse(c.text));
+        try {
+            parse_address_file(c.text, "f");
+            ADD_FAILURE() << "read";
+        } catch (const AddressFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Die Adressdatei f ist beschädigt: " + c.problem);
+        }
+    }
+}
+
+namespace {
+
+// The problems of files the library reads that the store refuses (see
+// refused_files_the_library_reads).
+bool names_a_rule_of_the_store(const std::string& message) {
+    for (const char* rule : {"keine Liste von Adressen", "ist kein JSON-Objekt", "hat keine record_id",
+                             "ist keine ganze Zahl", "ist zu groß.", "hat dieselbe record_id", "ist kein Text",
+                             "eine zu große Zahl", "nicht genau speichern", "zu tief verschachtelt"}) {
+        if (message.find(rule) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TEST(AddressFileReader, EverySpoiltDocumentIsRefusedOrReadAsTheLibraryReadsIt) {
     // Bytes deleted, doubled or replaced at random in valid documents: the
     // store accepts exactly what the library accepts and reads it the same.
@@ -115,8 +157,11 @@ TEST(AddressFileReader, EverySpoiltDocumentIsRefusedOrReadAsTheLibraryReadsIt) {
             if (read.empty() && text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
             ASSERT_TRUE(same_tree(Json(read), Json(filled(expected.get<AddressList>())))) << text;
         } catch (const AddressFileError& e) {
-            if (!library_accepts) {
-                const std::string message = e.what();
+            const std::string message = e.what();
+            if (library_accepts) {
+                // Read by the library: refused only by a rule of the store's.
+                EXPECT_TRUE(names_a_rule_of_the_store(message)) << message << "\n" << text;
+            } else {
                 EXPECT_TRUE(message.find("kein gültiges JSON") != std::string::npos ||
                             message.find("kein gültiger UTF-8-Text") != std::string::npos)
                     << message;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -56,41 +57,43 @@ TEST(ReadFileIfExists, ReturnsTheBytesUnchanged) {
     EXPECT_EQ(read_file_if_exists(dir.file("empty")), std::string());
 }
 
-TEST(ReadFileIfExists, MissingFileOrDirectoryGivesNothing) {
-    TempDir dir;
-    write_text_file(dir.file("plain"), "x");
-    EXPECT_EQ(read_file_if_exists(dir.file("missing")), std::nullopt);
-    EXPECT_EQ(read_file_if_exists(dir.file("no-dir/missing")), std::nullopt);
-    // A file where a directory should be (ENOTDIR) counts as missing too.
-    EXPECT_EQ(read_file_if_exists(dir.file("plain/missing")), std::nullopt);
-}
-
-TEST(ReadFileIfExists, DirectoryInTheFilesPlaceThrows) {
-    TempDir dir;
-    std::filesystem::create_directory(dir.file("d"));
-    try {
-        read_file_if_exists(dir.file("d"));
-        FAIL() << "no FileError";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.error_number(), EISDIR);
-        EXPECT_EQ(std::string(e.what()), "Could not read file " + dir.file("d") + ": " + std::strerror(EISDIR));
+// What cannot be read: a file that is not there (also where a file stands in
+// place of a directory) is nothing; anything else is an error with its
+// reason. Read with an ordinary user's rights, which the file's mode binds.
+TEST(ReadFileIfExists, WhatCannotBeReadIsNothingOrAnError) {
+    struct Case {
+        const char* what;
+        std::string relative_path;
+        int expected_errno;  // 0: nothing, no error
+    };
+    for (const Case& c : {Case{"missing file", "missing", 0},
+                          Case{"missing directory", "no-dir/missing", 0},
+                          Case{"file as directory", "plain/missing", 0},
+                          Case{"directory in the file's place", "dir", EISDIR},
+                          Case{"link to a directory", "dirlink", EISDIR},
+                          Case{"file without read permission", "secret", EACCES}}) {
+        TempDir dir;
+        write_text_file(dir.file("plain"), "x");
+        std::filesystem::create_directory(dir.file("dir"));
+        std::filesystem::create_directory_symlink("dir", dir.file("dirlink"));
+        write_text_file(dir.file("secret"), "x");
+        ::chmod(dir.file("secret").c_str(), 0);
+        hand_to_ordinary_user(dir.path());
+        const std::string path = dir.file(c.relative_path);
+        EXPECT_EQ(as_ordinary_user([&]() -> std::string {
+                      try {
+                          const std::optional<std::string> content = read_file_if_exists(path);
+                          return check(c.expected_errno != 0, "no FileError") +
+                                 check(content.has_value(), "read \"" + content.value_or("") + "\"");
+                      } catch (const FileError& e) {
+                          return check(std::string(e.what()) != "Could not read file " + path + ": " +
+                                                                    std::strerror(c.expected_errno),
+                                       std::string("error ") + e.what());
+                      }
+                  }),
+                  "")
+            << c.what;
     }
-}
-
-TEST(ReadFileIfExists, UnreadableFileThrows) {
-    TempDir dir;
-    write_text_file(dir.file("secret"), "x");
-    ::chmod(dir.file("secret").c_str(), 0);
-    hand_to_ordinary_user(dir.path());
-    EXPECT_EQ(as_ordinary_user([&]() -> std::string {
-                  try {
-                      read_file_if_exists(dir.file("secret"));
-                      return "no FileError";
-                  } catch (const FileError& e) {
-                      return check(e.error_number() != EACCES, std::string("error ") + e.what());
-                  }
-              }),
-              "");
 }
 
 TEST(WriteFileAtomically, CreatesFileWithUmaskModeAndNoLeftovers) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "atomic_file.h"
 #include "test_files.h"
@@ -96,12 +97,47 @@ TEST_F(ConfigTest, DirectoryThatCannotBeCreatedFails) {
     }
 }
 
-TEST_F(ConfigTest, MissingKeyInExistingSectionIsEmpty) {
-    write_file("[csv]\nother = 1\n[json]\npath = \n");
-    Config config;
-    EXPECT_EQ(config.get("csv", "path"), "");
-    EXPECT_EQ(config.get("json", "path"), "");
-    EXPECT_EQ(config.get("csv", "other"), "1");
+
+// Files as a person may write them, and the values the program reads.
+TEST_F(ConfigTest, ReadsTheValuesOfHandWrittenFiles) {
+    struct Lookup {
+        std::string section, key, value;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Lookup> lookups;
+    };
+    const std::vector<Case> cases = {
+        {"missing and empty keys in existing sections", "[csv]\nother = 1\n[json]\npath = \n",
+         {{"csv", "path", ""}, {"json", "path", ""}, {"csv", "other", "1"}}},
+        {"a key in capitals", "[json]\nPATH = /daten\n", {{"json", "path", "/daten"}}},
+        {"blanks around values, and comment signs within them",
+         "[absender]\n0 =    Anna Muster   \n1 = Firma ; Abteilung\n2 = # Hausnummer\n",
+         {{"absender", "0", "Anna Muster"}, {"absender", "1", "Firma ; Abteilung"}, {"absender", "2", "# Hausnummer"}}},
+        {"CRLF line ends", "[json]\r\npath = /daten\r\n\r\n[csv]\r\npath = /export\r\n",
+         {{"json", "path", "/daten"}, {"csv", "path", "/export"}}},
+        {"a byte-order mark", "\xEF\xBB\xBF[json]\npath = /daten\n", {{"json", "path", "/daten"}}},
+        // DEFAULT gives fallbacks, but no section of its own.
+        {"references, to DEFAULT too",
+         "[DEFAULT]\nbasis = /home/anna\n"
+         "[json]\npath = %(basis)s/daten\n"
+         "[csv]\nordner = export\npath = %(BASIS)s/%(ordner)s\n"
+         "[absender]\n0 = 100%% Kaffee\n",
+         {{"json", "path", "/home/anna/daten"},
+          {"csv", "path", "/home/anna/export"},
+          {"absender", "0", "100% Kaffee"},
+          {"json", "basis", "/home/anna"},
+          {"fehlt", "basis", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(c.text);
+        Config config;
+        for (const Lookup& lookup : c.lookups)
+            EXPECT_EQ(config.get(lookup.section, lookup.key), lookup.value) << lookup.section << "/" << lookup.key;
+        EXPECT_EQ(read_text_file(file()), c.text) << "reading never writes";
+    }
 }
 
 TEST_F(ConfigTest, SetIntoNewSectionAppendsAtTheEnd) {
@@ -151,11 +187,9 @@ TEST_F(ConfigTest, KeyDeletedByHandIsWrittenBackOnNextSet) {
     EXPECT_EQ(read_text_file(file()), "[json]\npath = /daten\n\n[csv]\npath = /anders\n\n");
 }
 
-TEST_F(ConfigTest, KeyInCapitalsIsFound) {
+TEST_F(ConfigTest, SetWithCapitalsStoresTheLowerCaseKey) {
     write_file("[json]\nPATH = /daten\n");
     Config config;
-    EXPECT_EQ(config.get("json", "path"), "/daten");
-    // set with capitals stores the lower-case key.
     config.set("json", "Path", "/neu");
     EXPECT_EQ(read_text_file(file()), "[json]\npath = /neu\n\n");
 }
@@ -183,36 +217,16 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigPercentTest,
                                          std::pair{"%%", "%%%%"}, std::pair{"%(path)s", "%%(path)s"},
                                          std::pair{"50%(x)s%", "50%%(x)s%%"}, std::pair{"no percent", "no percent"}));
 
-TEST_F(ConfigTest, HandWrittenInterpolationExpands) {
-    write_file(
-        "[DEFAULT]\nbasis = /home/anna\n"
-        "[json]\npath = %(basis)s/daten\n"
-        "[csv]\nordner = export\npath = %(BASIS)s/%(ordner)s\n"
-        "[absender]\n0 = 100%% Kaffee\n");
-    Config config;
-    EXPECT_EQ(config.get("json", "path"), "/home/anna/daten");
-    EXPECT_EQ(config.get("csv", "path"), "/home/anna/export");
-    EXPECT_EQ(config.get("absender", "0"), "100% Kaffee");
-    // DEFAULT gives fallbacks, but no section of its own.
-    EXPECT_EQ(config.get("json", "basis"), "/home/anna");
-    EXPECT_EQ(config.get("fehlt", "basis"), "");
-}
 
-TEST_F(ConfigTest, ValuesReadTrimmedAndWhole) {
-    write_file("[absender]\n0 =    Anna Muster   \n1 = Firma ; Abteilung\n2 = # Hausnummer\n");
+TEST_F(ConfigTest, ValueSetWithBlanksReadsTrimmed) {
     Config config;
-    EXPECT_EQ(config.get("absender", "0"), "Anna Muster");
-    EXPECT_EQ(config.get("absender", "1"), "Firma ; Abteilung");
-    EXPECT_EQ(config.get("absender", "2"), "# Hausnummer");
     config.set("absender", "3", "  mit Blanks  ");
     EXPECT_EQ(config.get("absender", "3"), "mit Blanks");
 }
 
-TEST_F(ConfigTest, CrlfFile) {
+TEST_F(ConfigTest, CrlfFileIsRewrittenWithLineFeeds) {
     write_file("[json]\r\npath = /daten\r\n\r\n[csv]\r\npath = /export\r\n");
     Config config;
-    EXPECT_EQ(config.get("json", "path"), "/daten");
-    EXPECT_EQ(config.get("csv", "path"), "/export");
     config.set("csv", "path", "/neu");
     EXPECT_EQ(read_text_file(file()), "[json]\npath = /daten\n\n[csv]\npath = /neu\n\n");
 }
@@ -228,11 +242,6 @@ TEST_F(ConfigTest, MultiLineValueRoundTrip) {
     EXPECT_EQ(fresh.get("absender", "1"), "danach");
 }
 
-TEST_F(ConfigTest, ByteOrderMarkSkipped) {
-    write_file("\xEF\xBB\xBF[json]\npath = /daten\n");
-    Config config;
-    EXPECT_EQ(config.get("json", "path"), "/daten");
-}
 
 struct DamagedCase {
     const char* name;

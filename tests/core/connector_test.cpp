@@ -16,6 +16,7 @@
 
 #include "atomic_file.h"
 #include "config.h"
+#include "refused_address_files.h"
 #include "test_files.h"
 
 namespace {
@@ -260,10 +261,12 @@ TEST_F(StoreTest, SortsStablyByUnsignedBytesInBothDirections) {
         {"email", {"x", "x", "x"}, {0, 1, 2}, {0, 1, 2}},
     };
     for (const Case& c : cases) {
-        AddressList records;
-        for (std::size_t i = 0; i < c.values.size(); ++i)
-            records.push_back({{"record_id", static_cast<RecordId>(i)}, {c.field, c.values[i]}});
-        const std::string text = format_address_file(records);
+        std::string text = "[";
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            text += (i ? ", " : "") + std::string("{\"record_id\": ") + std::to_string(i) + ", \"" + c.field +
+                    "\": \"" + c.values[i] + "\"}";
+        }
+        text += "]";
         write_text_file(file(), text);
 
         EXPECT_EQ(ids_of(store().get_all_sorted_by(c.field)), c.ascending) << c.field << " " << c.values[0];
@@ -314,8 +317,20 @@ TEST_F(StoreTest, UpdatePutsTheNewRecordInPlaceWithItsOwnKeyOrder) {
 
 TEST_F(StoreTest, UpdateOrDeleteWithoutMatchStillRewritesTheFile) {
     const std::string compact = R"([{"record_id":0,"name":"ü"}])";
-    const std::string rewritten = format_address_file(parse_address_file(compact, "x"));
-    ASSERT_NE(rewritten, compact);
+    // In the file's layout, with the missing text keys filled in.
+    const std::string rewritten =
+        "[\n"
+        "    {\n"
+        "        \"record_id\": 0,\n"
+        "        \"name\": \"ü\",\n"
+        "        \"aktiv\": \"\",\n"
+        "        \"firma\": \"\",\n"
+        "        \"strasse\": \"\",\n"
+        "        \"plzort\": \"\",\n"
+        "        \"email\": \"\",\n"
+        "        \"anzahl\": \"\"\n"
+        "    }\n"
+        "]";
 
     write_text_file(file(), compact);
     store().update_record({{"record_id", 9}, {"name", "niemand"}});
@@ -429,59 +444,27 @@ TEST_F(StoreTest, EmptyFilesAndByteOrderMarkAreAccepted) {
 }
 
 TEST_F(StoreTest, DamagedFilesAreRefusedAndNeverWrittenOver) {
-    struct Case {
-        std::string text;
-        std::string problem;
-    };
-    const std::vector<Case> cases = {
-        {"{}", "sie enthält keine Liste von Adressen."},
-        {"\xEF\xBB\xBF\"[]\"", "sie enthält keine Liste von Adressen."},
-        {"[{\"record_id\": 0}, 1]", "Eintrag 2 ist kein JSON-Objekt."},
-        {"[{\"record_id\": 0}, {\"record_id\": 1}, {\"name\": \"x\"}]", "Eintrag 3 hat keine record_id."},
-        {"[{\"record_id\": 1.0}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
-        {"[{\"record_id\": \"1\"}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
-        {"[{\"record_id\": null}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
-        {"[{\"record_id\": 18446744073709551616}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
-        {"[{\"record_id\": 9223372036854775808}]", "die record_id von Eintrag 1 ist zu groß."},
-        {"[{\"record_id\": 0}, {\"record_id\": 5}, {\"record_id\": 0}]",
-         "Eintrag 3 hat dieselbe record_id 0 wie Eintrag 1."},
-        {"[{\"record_id\": 0, \"name\": 5}]", "der Wert von \"name\" in Eintrag 1 ist kein Text."},
-        {"[{\"record_id\": 0, \"aktiv\": true}]", "der Wert von \"aktiv\" in Eintrag 1 ist kein Text."},
-        {"[{\"record_id\": 0}, {\"record_id\": 1, \"anzahl\": null}]",
-         "der Wert von \"anzahl\" in Eintrag 2 ist kein Text."},
-        {"[{\"record_id\": 0},\n  x]", "sie enthält kein gültiges JSON (Fehler in Zeile 2, Spalte 3)."},
-        {"[{\"record_id\": 0, \"name\": \"ä\"},\n{\"name\": \"ö\" x}]",
-         "sie enthält kein gültiges JSON (Fehler in Zeile 2, Spalte 14)."},
-        {"[{\"record_id\": 0}", "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 18)."},
-        {"[] []", "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 4)."},
-        {"// Adressen\n[]", "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 1)."},
-        {"[{\"record_id\": 0, \"name\": \"\\ud800\"}]",
-         "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 34)."},
-        {"[{\"record_id\": 0, \"name\": \"M\xfcller\"}]",
-         "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 29)."},
-        {"\xEF\xBB\xBF[\n\"\xc3\xa4\xc0\xaf\"]", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 2, Spalte 3)."},
-        {"[\"\xed\xa0\x80\"]", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 3)."},
-        {"[\"\xf4\x90\x80\x80\"]", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 3)."},
-        {"[] \xe2\x82", "sie ist kein gültiger UTF-8-Text (ungültiges Byte in Zeile 1, Spalte 4)."},
-    };
-    for (const Case& c : cases) {
+    std::vector<RefusedFile> cases = refused_files_the_library_reads();
+    for (RefusedFile& c : refused_files_the_library_refuses()) cases.push_back(std::move(c));
+    for (const RefusedFile& c : cases) {
+        SCOPED_TRACE(c.what);
         write_text_file(file(), c.text);
         const std::string expected = "Die Adressdatei " + file() + " ist beschädigt: " + c.problem;
         try {
             store().get_all();
-            ADD_FAILURE() << "accepted: " << c.text;
+            ADD_FAILURE() << "accepted";
         } catch (const AddressFileError& e) {
-            EXPECT_EQ(std::string(e.what()), expected) << c.text;
+            EXPECT_EQ(std::string(e.what()), expected);
         }
-        EXPECT_THROW(store().get_all_sorted_by("name"), AddressFileError) << c.text;
-        EXPECT_THROW(store().get_by_id(0), AddressFileError) << c.text;
+        EXPECT_THROW(store().get_all_sorted_by("name"), AddressFileError);
+        EXPECT_THROW(store().get_by_id(0), AddressFileError);
 
         AddressRecord record = inserted_record();
-        EXPECT_THROW(store().create_new(record), AddressFileError) << c.text;
-        EXPECT_THROW(store().delete_by_id(0), AddressFileError) << c.text;
-        EXPECT_THROW(store().update_record({{"record_id", 0}, {"name", "neu"}}), AddressFileError) << c.text;
+        EXPECT_THROW(store().create_new(record), AddressFileError);
+        EXPECT_THROW(store().delete_by_id(0), AddressFileError);
+        EXPECT_THROW(store().update_record({{"record_id", 0}, {"name", "neu"}}), AddressFileError);
         EXPECT_EQ(read_text_file(file()), c.text);
-        EXPECT_EQ(entries_of(data.path()), std::set<std::string>{address_file_name}) << c.text;
+        EXPECT_EQ(entries_of(data.path()), std::set<std::string>{address_file_name});
     }
 }
 

@@ -1,7 +1,7 @@
 // A writer killed at any moment leaves each of the three files either as it
 // was or complete with the new content: never empty, never a mix. A helper
-// process rewrites the file in a loop and is killed with SIGKILL at random
-// moments, hundreds of times.
+// process rewrites the file in a loop and is killed with SIGKILL, hundreds
+// of times: at random moments, and as a write begins.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,14 +86,64 @@ AddressList addresses(int count, const std::string& variant) {
     return list;
 }
 
+// Files created in a directory, as inotify reports them.
+class DirectoryWatch {
+public:
+    explicit DirectoryWatch(const std::string& directory) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, directory.c_str(), IN_CREATE) < 0)
+            throw std::runtime_error("cannot watch " + directory);
+    }
+    ~DirectoryWatch() { ::close(fd_); }
+    DirectoryWatch(const DirectoryWatch&) = delete;
+    DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+
+    // Forgets what was created so far.
+    void forget() const {
+        alignas(inotify_event) char buffer[4096];
+        while (::read(fd_, buffer, sizeof buffer) > 0) {
+        }
+    }
+
+    // Waits for the next file created; its name, or "" when none comes
+    // within a minute (the writer must have stopped).
+    std::string next_created() const {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            pollfd ready = {fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 60'000) != 1) return "";
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            // The first event will do: the caller acts at once.
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer);
+            if (event->len > 0) return event->name;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Waits until a writer creates its temporary file: a file that was not in
+// the directory `before`. False when none appears.
+bool next_temporary_file(const DirectoryWatch& watch, const std::set<std::string>& before) {
+    watch.forget();  // those of the writes already done
+    for (;;) {
+        const std::string name = watch.next_created();
+        if (name.empty()) return false;
+        if (!before.count(name)) return true;
+    }
+}
+
 struct KillReport {
     int writes = 0;              // complete writes the killed helpers reported
     int kills_mid_write = 0;     // kills that left a temporary file behind
+    int kills_mid_write_on_creation = 0;  // those of them that followed the creation
     std::set<int> versions_seen;
 };
 
 // Runs `write_version(v)` for v = 0, 1, 0, 1, ... in a helper process and
-// kills it at a random moment, `rounds` times. After every kill the file at
+// kills it `rounds` times: in even rounds at a random moment, in odd ones as
+// soon as a temporary file appears, the start of a write. After every kill the file at
 // `path` must be exactly one of the versions (`which_version` gives -1 for
 // anything else), and `directory` may hold, besides the files it held before,
 // at most the one temporary file of the killed helper.
@@ -109,6 +161,7 @@ KillReport kill_writer_repeatedly(const std::string& directory, const std::strin
     std::uniform_int_distribution<long> delay_us(0, std::max<long>(200, 2 * per_write.count()));
     std::mt19937 random(20240607);
 
+    const DirectoryWatch watch(directory);
     for (int round = 0; round < rounds; ++round) {
         int pipe_fds[2];
         if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
@@ -135,13 +188,11 @@ KillReport kill_writer_repeatedly(const std::string& directory, const std::strin
         if (round % 2 == 0) {
             // A random moment of the loop.
             std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-        } else {
-            // Shortly after a temporary file shows: the moments of a write
-            // that matter most, which random moments hit less often.
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            while (entries_of(directory).size() == before.size() && std::chrono::steady_clock::now() < give_up) {
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random) / 20));
+        } else if (started && !next_temporary_file(watch, before)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ADD_FAILURE() << "round " << round << ": no temporary file appeared";
+            break;
         }
         ::kill(child, SIGKILL);
         int status = 0;
@@ -173,6 +224,7 @@ KillReport kill_writer_repeatedly(const std::string& directory, const std::strin
             break;
         }
         if (!extra.empty()) ++report.kills_mid_write;
+        if (!extra.empty() && round % 2) ++report.kills_mid_write_on_creation;
     }
 
     // The next write that succeeds clears what killed writers left behind.
@@ -183,14 +235,15 @@ KillReport kill_writer_repeatedly(const std::string& directory, const std::strin
 
 void expect_real_kills(const KillReport& report) {
     if (testing::Test::HasFailure()) return;  // the loop stopped early
-    std::printf("%d kills, %d of them mid-write; %d complete writes\n", rounds, report.kills_mid_write,
-                report.writes);
+    std::printf("%d kills, %d of them mid-write (%d at a creation); %d complete writes\n", rounds, report.kills_mid_write,
+                report.kills_mid_write_on_creation, report.writes);
     EXPECT_GE(report.writes, rounds);
     EXPECT_EQ(report.versions_seen, (std::set<int>{0, 1}));
     // Kills between the start of a write and its rename, the moments that
-    // matter; none would mean the test never hit a write. How many land there
-    // depends on the machine's load (dozens when idle, a few when busy).
-    EXPECT_GE(report.kills_mid_write, 1) << "of " << rounds << " kills";
+    // matter. Every other kill follows the creation of a temporary file at
+    // once; the writer would have to finish its whole write before this
+    // process wakes, in every one of those rounds, for none to land there.
+    EXPECT_GE(report.kills_mid_write_on_creation, 1) << "of " << rounds / 2 << " kills on a creation";
 }
 
 class CrashSafetyTest : public testing::Test {

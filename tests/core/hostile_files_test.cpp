@@ -1,10 +1,10 @@
 // Strange and damaged files as a user may have them, and what the program
 // makes of them: the records or values it reads, or the error it shows. A
-// file that cannot be used is never written over.
+// file that cannot be used is never written over. (Refused address files are
+// in refused_address_files.h, checked with the store's other refusals.)
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +15,7 @@
 
 #include "config.h"
 #include "connector.h"
+#include "faulty_disk.h"
 #include "ini.h"
 #include "test_files.h"
 
@@ -36,6 +37,22 @@ std::string repeated(const std::string& piece, int times) {
     for (int i = 0; i < times; ++i) text += piece;
     return text;
 }
+
+// The real disk, counting the files opened and the bytes read.
+class CountingDisk : public FaultyDisk {
+public:
+    int open(const std::string& path, int flags) override {
+        ++opens;
+        return FaultyDisk::open(path, flags);
+    }
+    ssize_t read(int fd, void* buffer, std::size_t size) override {
+        const ssize_t n = FaultyDisk::read(fd, buffer, size);
+        if (n > 0) bytes_read += static_cast<std::size_t>(n);
+        return n;
+    }
+
+    std::size_t opens = 0, bytes_read = 0;
+};
 
 class HostileFileTest : public testing::Test {
 protected:
@@ -104,66 +121,6 @@ TEST_F(HostileFileTest, AddressFilesThatLoad) {
     }
 }
 
-// Address files that are refused with a message naming the file; they stay
-// as they are.
-struct RefusedCase {
-    const char* what;
-    std::string text;
-    std::string problem;
-};
-
-TEST_F(HostileFileTest, AddressFilesThatAreRefused) {
-    const std::vector<RefusedCase> cases = {
-        {"an id below the 64-bit range", R"([{"record_id": -9223372036854775809}])",
-         "die record_id von Eintrag 1 ist keine ganze Zahl."},
-        {"an id written as a huge decimal", R"([{"record_id": 1e30}])",
-         "die record_id von Eintrag 1 ist keine ganze Zahl."},
-        {"a number beyond what a double holds", "[{\"record_id\": 0,\n \"extra\": 1e400}]",
-         "sie enthält eine zu große Zahl (1e400 in Zeile 2, Spalte 11)."},
-        {"a number beyond a double, its text in a string before it",
-         "[{\"record_id\": 0, \"notiz\": \"1e400\",\n \"extra\": 1e400}]",
-         "sie enthält eine zu große Zahl (1e400 in Zeile 2, Spalte 11)."},
-        // Read as doubles, these would come back as other numbers.
-        {"a whole number beyond 64 bits in a member the program does not know",
-         R"([{"record_id": 0, "extra": 123456789012345678901234}])",
-         "sie enthält eine zu große Zahl (123456789012345678901234 in Zeile 1, Spalte 28)."},
-        {"one more than the largest unsigned 64-bit number",
-         R"([{"record_id": 0, "extra": {"x": [18446744073709551615, 18446744073709551616]}}])",
-         "sie enthält eine zu große Zahl (18446744073709551616 in Zeile 1, Spalte 57)."},
-        {"a whole number below the 64-bit range, its digits in a string before it",
-         "[{\"record_id\": 0, \"notiz\": \"-9223372036854775809\",\n \"extra\": [-9223372036854775808, -9223372036854775809]}]",
-         "sie enthält eine zu große Zahl (-9223372036854775809 in Zeile 2, Spalte 34)."},
-        {"more digits than a double keeps", R"([{"record_id": 0, "pi": 3.14159265358979323846}])",
-         "sie enthält eine Zahl, die sich nicht genau speichern lässt (3.14159265358979323846 in Zeile 1, Spalte 25)."},
-        {"a number too close to zero for a double", R"([{"record_id": 0, "winzig": 1e-400}])",
-         "sie enthält eine Zahl, die sich nicht genau speichern lässt (1e-400 in Zeile 1, Spalte 29)."},
-        // The id keeps the message that names it.
-        {"an id beyond 64 bits", R"([{"record_id": 123456789012345678901234}])",
-         "die record_id von Eintrag 1 ist keine ganze Zahl."},
-        // Read as the end of the text, it would have hidden the records after it.
-        {"a raw NUL byte after a list", std::string("[]\0[{\"record_id\": 0}]", 21),
-         "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 3)."},
-        {"nesting 100000 levels deep", R"([{"record_id": 0, "x": )" + repeated("[", 100000) + repeated("]", 100000) + "}]",
-         "sie ist zu tief verschachtelt (mehr als 256 Ebenen, in Zeile 1, Spalte 279)."},
-        {"a truncated file of 1000 records", compact_file(1000).substr(0, 50000),
-         "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 49603)."},
-    };
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        write_text_file(address_file(), c.text);
-        JSONConnector store(*config);
-        try {
-            store.get_all();
-            ADD_FAILURE() << "loaded";
-        } catch (const AddressFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "Die Adressdatei " + address_file() + " ist beschädigt: " + c.problem);
-        }
-        AddressRecord record = {{"name", "Neu"}};
-        EXPECT_THROW(store.create_new(record), AddressFileError);
-        EXPECT_EQ(read_text_file(address_file()), c.text);
-    }
-}
-
 // Settings files that read: the values the program gets.
 struct SettingsCase {
     const char* what;
@@ -192,11 +149,13 @@ TEST_F(HostileFileTest, SettingsFilesThatRead) {
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.what);
         write_text_file(settings_file(), c.text);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Config().get(c.section, c.key), c.value);
-        // Every access reads the file again, so a slow reader stalls the
-        // whole program; even a sanitizer build reads these in a few seconds.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        CountingDisk disk;
+        Config settings(settings_file_name, disk);
+        disk.opens = disk.bytes_read = 0;
+        EXPECT_EQ(settings.get(c.section, c.key), c.value);
+        // Every access reads the file again: once, and no byte of it twice.
+        EXPECT_EQ(disk.opens, 1u);
+        EXPECT_EQ(disk.bytes_read, c.text.size());
     }
 }
 

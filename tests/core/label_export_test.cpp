@@ -225,40 +225,33 @@ TEST_F(LabelExportTest, InvalidCountMessageNamesWhatTheAddressHas) {
                  "Ungültige Anzahl \"?\" bei Adresse \"Firma\"");
 }
 
-TEST_F(LabelExportTest, MissingDirectoryOnThePathIsReportedAndNothingCreated) {
-    const std::string missing = out_.file("fehlt");
-    const AddressList addresses = {address("x", "", "A", "B", "C", "1")};
-    try {
-        export_labels(addresses, *config_, missing + "/" + label_file_name);
-        ADD_FAILURE() << "no FileError";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.error_number(), ENOENT);
+// Paths the label file cannot be written to: the error names the path and
+// its reason, and nothing on the way is created or changed.
+TEST_F(LabelExportTest, PathsThatCannotTakeTheFileAreReportedAndNothingChanges) {
+    struct Case {
+        const char* what;
+        std::string relative_path;
+        int expected_errno;
+    };
+    for (const Case& c : {Case{"missing directory on the path", std::string("fehlt/") + label_file_name, ENOENT},
+                          Case{"plain file in place of the directory", std::string("datei/") + label_file_name, ENOTDIR},
+                          Case{"directory in place of the file", "ordner", EISDIR}}) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        write_text_file(out.file("datei"), "kein Verzeichnis");
+        std::filesystem::create_directory(out.file("ordner"));
+        const std::string path = out.file(c.relative_path);
+        try {
+            export_labels({address("x", "", "A", "B", "C", "1")}, *config_, path);
+            ADD_FAILURE() << "no FileError";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.error_number(), c.expected_errno);
+            EXPECT_EQ(e.path(), path);
+        }
+        EXPECT_EQ(names_in(out.path()), (std::set<std::string>{"datei", "ordner"}));
+        EXPECT_EQ(read_text_file(out.file("datei")), "kein Verzeichnis");
+        EXPECT_TRUE(names_in(out.file("ordner")).empty());
     }
-    EXPECT_FALSE(path_exists(missing));
-    EXPECT_TRUE(names_in(out_.path()).empty());
-}
-
-TEST_F(LabelExportTest, PlainFileInPlaceOfTheDirectoryIsReported) {
-    const std::string plain = out_.file("datei");
-    write_text_file(plain, "kein Verzeichnis");
-    try {
-        export_labels({address("x", "", "A", "B", "C", "1")}, *config_,
-                      plain + "/" + label_file_name);
-        ADD_FAILURE() << "no FileError";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.error_number(), ENOTDIR);
-    }
-    EXPECT_EQ(read_text_file(plain), "kein Verzeichnis");
-    EXPECT_EQ(names_in(out_.path()), std::set<std::string>{"datei"});
-}
-
-TEST_F(LabelExportTest, DirectoryInPlaceOfTheFileFailsWithoutLeftovers) {
-    std::filesystem::create_directory(csv_file_);
-    EXPECT_THROW(export_labels({address("x", "", "A", "B", "C", "1")}, *config_, csv_file_),
-                 FileError);
-    EXPECT_TRUE(std::filesystem::is_directory(csv_file_));
-    EXPECT_TRUE(names_in(csv_file_).empty());
-    EXPECT_EQ(names_in(out_.path()), std::set<std::string>{label_file_name});
 }
 
 TEST_F(LabelExportTest, LargeCountWritesEveryLabel) {
