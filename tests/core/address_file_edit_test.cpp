@@ -437,7 +437,9 @@ protected:
                 if (change == 2) store.create_new(added);
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& e) {
-                if (change > 0) EXPECT_EQ(e.what(), message);
+                if (change > 0) {
+                    EXPECT_EQ(e.what(), message);
+                }
                 message = e.what();
             }
             EXPECT_TRUE(read_text_file(file()) == text) << "the old file changed";
