@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "test_files.h"
 #include "toolkit.h"
 
 namespace {
@@ -65,6 +66,37 @@ TEST_F(ToolkitTest, AHandlersExceptionIsReportedAndTheNextEventIsHandled) {
     interp->call(".b", "invoke");
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(reports, (std::vector<std::string>{"Knopf: kaputt", "Knopf: kaputt"}));
+}
+
+TEST_F(ToolkitTest, AnExceptionOfNoStandardTypeIsReportedToo) {
+    interp->command("::quendal::fails", "Knopf", [](tk::Args) { throw 42; });
+    interp->call("button", ".b", "-command", "::quendal::fails");
+    interp->call(".b", "invoke");
+    EXPECT_EQ(reports, (std::vector<std::string>{"Knopf: unbekannter Fehler"}));
+}
+
+TEST_F(ToolkitTest, AFailureWhileReportingGoesToStandardErrorAndTheProgramGoesOn) {
+    int calls = 0;
+    interp->set_error_reporter([](const std::string&, const std::string&) {
+        throw std::runtime_error("Meldung unmöglich");
+    });
+    interp->command("::quendal::fails", "Knopf", [&](tk::Args) {
+        ++calls;
+        throw std::runtime_error("kaputt");
+    });
+    interp->call("button", ".b", "-command", "::quendal::fails");
+    std::string written;
+    {
+        CapturedStderr stderr_text;
+        interp->call(".b", "invoke");
+        interp->call(".b", "invoke");
+        written = stderr_text.text();
+    }
+    EXPECT_EQ(calls, 2);
+    const std::string line_pair =
+        "quendal-adress-etiketten-verwaltung: Knopf: kaputt\n"
+        "quendal-adress-etiketten-verwaltung: the error could not be shown: Meldung unmöglich\n";
+    EXPECT_EQ(written, line_pair + line_pair);
 }
 
 TEST_F(ToolkitTest, AHandlerGetsItsArgumentsAsSeparateWords) {
