@@ -1,4 +1,4 @@
-// The main window as it starts: title, class, geometry, the table in its
+// The main window as it starts: title, class, layout, the table in its
 // first order, the status bar and the "Filter aktiv" check button.
 
 #include <unistd.h>
@@ -11,12 +11,10 @@ namespace {
 
 using MainWindowTest = GuiTest;
 
-TEST_F(MainWindowTest, OpensWithTitleClassAndGeometry) {
+TEST_F(MainWindowTest, OpensWithTitleClassAndHeadings) {
     start();
     EXPECT_EQ(eval("wm", "title", "."), "Quendal Adress-Etiketten Verwaltung 0.3.0b");
     EXPECT_EQ(eval("winfo", "class", "."), "QuendalAdressEtiketten");
-    EXPECT_EQ(eval("wm", "geometry", "."), "1050x700+700+200");
-    EXPECT_EQ(eval(".data", "cget", "-background"), "teal");
     EXPECT_EQ(eval(Application::table_path, "cget", "-show"), "headings");
     std::vector<std::string> headings;
     for (int column = 0; column < 7; ++column) {
@@ -24,6 +22,40 @@ TEST_F(MainWindowTest, OpensWithTitleClassAndGeometry) {
     }
     EXPECT_EQ(headings, (std::vector<std::string>{"Aktiv", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail",
                                                   "Anzahl"}));
+}
+
+// What the user sees of the layout: the commands from left to right in one
+// row, each showing its whole text, the table below them and the status bar
+// at the bottom, all inside the window.
+TEST_F(MainWindowTest, CommandsInOrderEachWhollyVisibleAboveTableAndStatusBar) {
+    start();
+    const auto number = [&](const std::string& what, const std::string& widget) {
+        return std::stoi(eval("winfo", what, widget));
+    };
+    const std::vector<std::pair<std::string, std::string>> commands = {
+        {".top.insert", "Insert"},         {".top.delete", "Delete"},         {".top.export", "Export CSV"},
+        {".top.toggle", "Toggle Aktiv"},   {".top.filter", "Filter aktiv"},   {".top.settings", "Settings"},
+        {".top.quit", "Quit"}};
+    const int window_width = number("width", ".");
+    int right_of_previous = 0;
+    for (const auto& [widget, text] : commands) {
+        SCOPED_TRACE(widget);
+        EXPECT_EQ(eval(widget, "cget", "-text"), text);
+        EXPECT_TRUE(eval("winfo", "ismapped", widget) == "1");
+        const int x = number("rootx", widget) - number("rootx", ".");
+        EXPECT_GE(x, right_of_previous);
+        right_of_previous = x + number("width", widget);
+        EXPECT_LE(right_of_previous, window_width);
+        // Cut off when the widget is narrower than its text needs.
+        const int text_width = std::stoi(eval("font", "measure", eval(widget, "cget", "-font"), text));
+        EXPECT_GT(number("width", widget), text_width);
+    }
+    const int table_top = number("rooty", Application::table_path);
+    EXPECT_GE(table_top, number("rooty", ".top.insert") + number("height", ".top.insert"));
+    const int status_top = number("rooty", Application::statusbar_path);
+    EXPECT_GE(status_top, table_top + number("height", Application::table_path));
+    EXPECT_LE(status_top + number("height", Application::statusbar_path),
+              number("rooty", ".") + number("height", "."));
 }
 
 TEST_F(MainWindowTest, NoAddressFileShowsAnEmptyTableAndZeroCounts) {

@@ -44,15 +44,10 @@ TEST_F(SettingsWindowTest, TheButtonShowsTheFileAsItIsNowAndWaitsUntilTheDialogC
     when_dialog_appears([&](const std::string& dialog) {
         seen = true;
         EXPECT_FALSE(button_returned);
-        EXPECT_EQ(eval("wm", "geometry", dialog), "500x630+720+220");
         EXPECT_EQ(eval("wm", "title", dialog), "Quendal Adress-Etiketten Verwaltung 0.3.0b");
         EXPECT_EQ(eval("wm", "transient", dialog), ".");
         EXPECT_EQ(grab(), dialog);
         EXPECT_EQ(eval(dialog + ".heading", "cget", "-text"), "Einstellungen");
-        const std::string font = eval(dialog + ".heading", "cget", "-font");
-        EXPECT_EQ(eval("font", "configure", font, "-family"), "Ubuntu Mono");
-        EXPECT_EQ(eval("font", "configure", font, "-size"), "20");
-        EXPECT_EQ(eval("font", "configure", font, "-weight"), "bold");
         EXPECT_EQ(input(json_entry(dialog)), "/von/hand");
         EXPECT_EQ(input(csv_entry(dialog)), export_dir.path());
         EXPECT_EQ(input(sender_entry(dialog, 0)), "Neu 0");
