@@ -68,9 +68,10 @@ struct GuiTest::Waiter {
 };
 
 std::string record_json(int id, const std::string& aktiv, const std::string& firma, const std::string& name,
-                        const std::string& anzahl, const std::string& strasse, const std::string& plzort) {
+                        const std::string& anzahl, const std::string& strasse, const std::string& plzort,
+                        const std::string& email) {
     nlohmann::ordered_json record = {{"aktiv", aktiv},     {"firma", firma},   {"name", name},
-                                     {"strasse", strasse}, {"plzort", plzort}, {"email", "E"},
+                                     {"strasse", strasse}, {"plzort", plzort}, {"email", email},
                                      {"anzahl", anzahl},   {"record_id", id}};
     return record.dump();
 }

@@ -26,7 +26,7 @@ struct SeenMessageBox {
 // One address as a JSON object in the address file's key order.
 std::string record_json(int id, const std::string& aktiv, const std::string& firma, const std::string& name,
                         const std::string& anzahl = "1", const std::string& strasse = "S",
-                        const std::string& plzort = "P");
+                        const std::string& plzort = "P", const std::string& email = "E");
 // An address file holding these objects.
 std::string address_file_of(const std::vector<std::string>& records);
 
