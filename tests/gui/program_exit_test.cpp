@@ -1,7 +1,8 @@
-// The exit status of the installed program as a user starts it: the real
-// binary runs as a child process with its own environment; the test finds
-// its message box from outside through Tk's send, reads it, answers it and
-// then reads the exit status and standard error.
+// How the installed program ends, as a user starts it: the real binary runs
+// as a child process with its own environment; the test drives its windows
+// from outside through Tk's send (the events are generated inside the
+// program), reads its message boxes and answers them, and then reads the
+// exit status and standard error.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "file_names.h"
@@ -30,7 +32,14 @@ struct StartCase {
 
 std::ostream& operator<<(std::ostream& out, const StartCase& c) { return out << c.name; }
 
-class StartupExitTest : public GuiTest, public ::testing::WithParamInterface<StartCase> {
+std::vector<std::string> split_list(const std::string& list) {
+    std::vector<std::string> words;
+    std::istringstream in(list);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+class ProgramExitTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
@@ -44,6 +53,19 @@ protected:
         }
         observer.reset();
         GuiTest::TearDown();
+    }
+
+    // Runs a script from the program's own event loop, without waiting for
+    // it: one that waits in a message box would keep a plain send from
+    // returning, and the program answers no further send while it runs a
+    // sent script.
+    void in_program_async(const std::string& name, const std::string& script) {
+        in_program(name, "after", 0, script);
+    }
+
+    // Tk puts the box under the window it is shown over.
+    bool shows_message_box(const std::string& name, const std::string& box = ".__tk__messagebox") {
+        return in_program(name, "winfo", "exists", box) == "1" && in_program(name, "winfo", "ismapped", box) == "1";
     }
 
     void start_program(const std::optional<std::string>& program_home) {
@@ -115,6 +137,8 @@ protected:
     std::string stderr_file;
 };
 
+class StartupExitTest : public ProgramExitTest, public ::testing::WithParamInterface<StartCase> {};
+
 TEST_P(StartupExitTest, ExitStatusAndWhatTheUserIsShown) {
     const StartCase& c = GetParam();
     const std::string program_home = home.path();
@@ -125,19 +149,17 @@ TEST_P(StartupExitTest, ExitStatusAndWhatTheUserIsShown) {
         << "the program never came up on the display; standard error: " << read_text_file(stderr_file);
     if (c.box_title.empty()) {
         ASSERT_TRUE(eventually([&] { return in_program(name, "winfo", "exists", Application::table_path) == "1"; }));
-        in_program(name, "after", "idle", in_program(name, "wm", "protocol", ".", "WM_DELETE_WINDOW"));
+        in_program_async(name, in_program(name, "wm", "protocol", ".", "WM_DELETE_WINDOW"));
     } else {
         const std::string box = ".__tk__messagebox";
-        ASSERT_TRUE(eventually([&] {
-            return in_program(name, "winfo", "exists", box) == "1" && in_program(name, "winfo", "ismapped", box) == "1";
-        })) << "no message box; standard error: " << read_text_file(stderr_file);
+        ASSERT_TRUE(eventually([&] { return shows_message_box(name); }))
+            << "no message box; standard error: " << read_text_file(stderr_file);
         EXPECT_EQ(in_program(name, "wm", "title", box), c.box_title);
         EXPECT_EQ(in_program(name, box + ".bitmap", "cget", "-image"), "::tk::icons::warning");
         const std::string message = in_program(name, box + ".msg", "cget", "-text");
         EXPECT_NE(message.find(c.message_part(program_home, data_dir.path())), std::string::npos) << message;
         EXPECT_TRUE(message.ends_with("\n\nDas Programm wird beendet.")) << message;
-        observer->call("send", "-async", name, box + ".ok invoke");
-        observer->update();
+        in_program_async(name, box + ".ok invoke");
     }
     EXPECT_EQ(wait_for_exit(), c.exit_status);
     const std::string errors = read_text_file(stderr_file);
@@ -192,5 +214,48 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartupExitTest, ::testing::ValuesIn(start_case
                              for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+
+// The user closes the main window while the edit dialog's warning about the
+// count waits for an answer: the program ends as usual, and the address
+// stays as it was.
+TEST_F(ProgramExitTest, ClosingTheMainWindowDuringTheEditDialogsWarningEndsTheProgram) {
+    write_text_file(data_dir.path() + "/" + address_file_name,
+                    address_file_of({record_json(0, "x", "Alpha", "Anna"), record_json(1, "x", "Beta", "Ben")}));
+    const std::string file_before = read_text_file(data_dir.path() + "/" + address_file_name);
+    start_program(home.path());
+    std::string name;
+    ASSERT_TRUE(eventually([&] { return !(name = send_name()).empty(); })) << read_text_file(stderr_file);
+    ASSERT_TRUE(eventually([&] { return in_program(name, "winfo", "exists", Application::table_path) == "1"; }));
+
+    // Return on the focus row opens the edit dialog.
+    const std::string table = Application::table_path;
+    in_program(name, table, "selection", "set", "1");
+    in_program(name, table, "focus", "1");
+    in_program(name, "focus", "-force", table);
+    in_program_async(name, tk::list({"event", "generate", table, "<KeyPress-Return>"}).str());
+    std::string dialog;
+    ASSERT_TRUE(eventually([&] {
+        for (const std::string& child : split_list(in_program(name, "winfo", "children", "."))) {
+            if (child.starts_with(".dialog") && in_program(name, "winfo", "viewable", child) == "1") dialog = child;
+        }
+        return !dialog.empty();
+    })) << read_text_file(stderr_file);
+
+    // A count that is no number, then Return in its entry saves.
+    const std::string count = dialog + ".fields.anzahl";
+    in_program(name, count, "delete", 0, "end");
+    in_program(name, count, "insert", 0, "drei");
+    in_program(name, "focus", "-force", count);
+    in_program_async(name, tk::list({"event", "generate", count, "<KeyPress-Return>"}).str());
+    const std::string box = dialog + ".__tk__messagebox";
+    ASSERT_TRUE(eventually([&] { return shows_message_box(name, box); })) << read_text_file(stderr_file);
+    EXPECT_EQ(in_program(name, "wm", "title", box), "Fehlerhafte Anzahl");
+    EXPECT_EQ(in_program(name, "grab", "current"), box);
+
+    in_program_async(name, in_program(name, "wm", "protocol", ".", "WM_DELETE_WINDOW"));
+    EXPECT_EQ(wait_for_exit(), 0);
+    EXPECT_EQ(read_text_file(stderr_file), "");
+    EXPECT_EQ(read_text_file(data_dir.path() + "/" + address_file_name), file_before);
+}
 
 }  // namespace
