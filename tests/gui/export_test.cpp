@@ -75,6 +75,46 @@ TEST_F(ExportTest, AnInvalidCountWarnsAndKeepsTheOldLabelFile) {
     EXPECT_EQ(read_text_file(label_file()), "alte Etiketten\r\n");
 }
 
+struct ConfigDamage {
+    std::string name;
+    std::string text;
+    std::string problem;  // named in the warning
+    friend std::ostream& operator<<(std::ostream& out, const ConfigDamage& d) { return out << d.name; }
+};
+
+// The sender lines are read from config.ini at each export; a file that
+// became damaged since the start stops the export before the label file is
+// touched.
+TEST_F(ExportTest, AConfigFileDamagedSinceTheStartIsShownAndTheLabelFileKept) {
+    const std::vector<ConfigDamage> damages = {
+        {"a section twice", "[json]\npath = /tmp\n\n[csv]\npath = /tmp\n\n[json]\npath = /tmp\n", "appears twice"},
+        {"not UTF-8", "[absender]\n0 = K\xe4se\n", "not valid UTF-8"},
+    };
+    for_each_case(damages, [&](const ConfigDamage& damage) {
+        write_text_file(label_file(), "alte Etiketten\r\n");
+        write_addresses(address_file_of({record_json(0, "x", "Firma A", "Anna", "2")}));
+        start();
+        write_text_file(config_file(), damage.text);
+        answer_next_message_box("ok");
+        click_button(".top.export");
+        ASSERT_EQ(message_boxes.size(), 1u);
+        EXPECT_EQ(message_boxes[0].title, "Unerwarteter Fehler");
+        EXPECT_EQ(message_boxes[0].icon, "warning");
+        EXPECT_EQ(message_boxes[0].parent, ".");
+        EXPECT_NE(message_boxes[0].message.find(config_file()), std::string::npos) << message_boxes[0].message;
+        EXPECT_NE(message_boxes[0].message.find(damage.problem), std::string::npos) << message_boxes[0].message;
+        EXPECT_EQ(read_text_file(label_file()), "alte Etiketten\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(export_dir.path()), {}), 1);
+        EXPECT_EQ(read_text_file(config_file()), damage.text);
+
+        // The program goes on: once the file is mended, the export works.
+        write_config(data_dir.path(), export_dir.path(), {"Neu", "", "", ""});
+        click_button(".top.export");
+        EXPECT_EQ(read_text_file(label_file()),
+                  "Neu,,,\r\nFirma A,Anna,S,P\r\nNeu,,,\r\nFirma A,Anna,S,P\r\n");
+    });
+}
+
 const std::string largest_count = "9223372036854775807";
 
 TEST_F(ExportTest, TheStatusBarSumsTheLargestCountsExactly) {

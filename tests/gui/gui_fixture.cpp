@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,15 +44,19 @@ struct GuiTest::Waiter {
     std::function<void()> action;
     Tcl_TimerToken token = nullptr;
     int polls_left = 500;  // 10 s
+    bool answers_message_box = false;
+    bool done = false;
 
     static void poll(ClientData data) {
         auto* waiter = static_cast<Waiter*>(data);
         waiter->token = nullptr;
         if (waiter->ready()) {
+            waiter->done = true;
             waiter->action();
             return;
         }
         if (--waiter->polls_left <= 0) {
+            waiter->done = true;
             ADD_FAILURE() << "an expected window did not appear";
             return;
         }
@@ -63,9 +68,10 @@ struct GuiTest::Waiter {
 };
 
 std::string record_json(int id, const std::string& aktiv, const std::string& firma, const std::string& name,
-                        const std::string& anzahl, const std::string& strasse, const std::string& plzort) {
+                        const std::string& anzahl, const std::string& strasse, const std::string& plzort,
+                        const std::string& email) {
     nlohmann::ordered_json record = {{"aktiv", aktiv},     {"firma", firma},   {"name", name},
-                                     {"strasse", strasse}, {"plzort", plzort}, {"email", "E"},
+                                     {"strasse", strasse}, {"plzort", plzort}, {"email", email},
                                      {"anzahl", anzahl},   {"record_id", id}};
     return record.dump();
 }
@@ -86,6 +92,7 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+    stop_watching();
     waiters_.clear();
     app.reset();
     interp_ = nullptr;
@@ -122,6 +129,7 @@ void GuiTest::start() {
     } catch (...) {
         // The interpreter went with the failed Application.
         for (auto& waiter : waiters_) waiter->token = nullptr;
+        stop_watching();
         interp_ = nullptr;
         throw;
     }
@@ -131,6 +139,7 @@ void GuiTest::start() {
 void GuiTest::restart() {
     TearDown();
     message_boxes.clear();
+    unexpected_message_boxes.clear();
     directory_choosers.clear();
     SetUp();
 }
@@ -259,10 +268,11 @@ void GuiTest::answer_next_message_box(const std::string& button) {
         *box = tcl().call("::quendal_test_find_messagebox").str();
         return !box->empty();
     };
+    waiter->answers_message_box = true;
     waiter->action = [this, box, button] {
         const std::string& w = *box;
-        message_boxes.push_back({eval("wm", "title", w), eval(w + ".msg", "cget", "-text"),
-                                 icon_of_message_box(w), eval("winfo", "parent", w)});
+        handled_boxes_.push_back(eval("winfo", "id", w));
+        message_boxes.push_back(seen_message_box(w));
         if (button.starts_with("<")) {
             tcl().call("focus", "-force", w);
             tcl().call("event", "generate", w, "<KeyPress-" + button.substr(1, button.size() - 2) + ">");
@@ -271,6 +281,41 @@ void GuiTest::answer_next_message_box(const std::string& button) {
         }
     };
     schedule(std::move(waiter));
+}
+
+SeenMessageBox GuiTest::seen_message_box(const std::string& box) {
+    return {eval("wm", "title", box), eval(box + ".msg", "cget", "-text"), icon_of_message_box(box),
+            eval("winfo", "parent", box)};
+}
+
+bool GuiTest::message_box_answer_pending() const {
+    return std::any_of(waiters_.begin(), waiters_.end(),
+                       [](const auto& waiter) { return waiter->answers_message_box && !waiter->done; });
+}
+
+// A box nobody answers would hold the test in its wait until the time limit;
+// this one is seen within a tenth of a second.
+void GuiTest::watch_for_unexpected_message_boxes(ClientData data) {
+    auto* test = static_cast<GuiTest*>(data);
+    test->watch_token_ = Tcl_CreateTimerHandler(100, watch_for_unexpected_message_boxes, test);
+    if (!test->interp_ || !test->tcl().window_exists(".") || test->message_box_answer_pending()) return;
+    const std::string box = test->eval("::quendal_test_find_messagebox");
+    if (box.empty()) return;
+    const std::string window = test->eval("winfo", "id", box);
+    if (std::find(test->handled_boxes_.begin(), test->handled_boxes_.end(), window) != test->handled_boxes_.end()) {
+        return;
+    }
+    test->handled_boxes_.push_back(window);
+    const SeenMessageBox seen = test->seen_message_box(box);
+    test->unexpected_message_boxes.push_back(seen);
+    ADD_FAILURE() << "unexpected message box \"" << seen.title << "\": " << seen.message;
+    // As the window manager's close button does: the box's cancelling button.
+    test->tcl().call("eval", test->eval("wm", "protocol", box, "WM_DELETE_WINDOW"));
+}
+
+void GuiTest::stop_watching() {
+    if (watch_token_) Tcl_DeleteTimerHandler(watch_token_);
+    watch_token_ = nullptr;
 }
 
 void GuiTest::schedule(std::unique_ptr<Waiter> waiter) {
@@ -282,6 +327,8 @@ void GuiTest::schedule(std::unique_ptr<Waiter> waiter) {
 void GuiTest::attach(tk::Interp& interp) {
     interp_ = &interp;
     interp.call("eval", find_message_box_script);
+    stop_watching();
+    watch_token_ = Tcl_CreateTimerHandler(100, watch_for_unexpected_message_boxes, this);
     for (auto& waiter : waiters_) waiter->token = Tcl_CreateTimerHandler(20, Waiter::poll, waiter.get());
 }
 
@@ -400,6 +447,7 @@ int GuiTest::run_program_in_child() {
         const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
         const int parts_before = result.total_part_count();
         message_boxes.clear();
+        unexpected_message_boxes.clear();
         directory_choosers.clear();
         notes.clear();
         int status = 0;
@@ -418,6 +466,10 @@ int GuiTest::run_program_in_child() {
                                          {"notes", notes}};
         for (const SeenMessageBox& box : message_boxes) {
             report["message_boxes"].push_back({box.title, box.message, box.icon, box.parent});
+        }
+        report["unexpected_message_boxes"] = nlohmann::ordered_json::array();
+        for (const SeenMessageBox& box : unexpected_message_boxes) {
+            report["unexpected_message_boxes"].push_back({box.title, box.message, box.icon, box.parent});
         }
         for (const SeenChooser& seen : directory_choosers) {
             report["choosers"].push_back({seen.path, seen.title, seen.start_dir, seen.entries});
@@ -439,6 +491,10 @@ int GuiTest::run_program_in_child() {
         message_boxes.clear();
         for (const auto& box : report["message_boxes"]) {
             message_boxes.push_back({box[0], box[1], box[2], box[3]});
+        }
+        unexpected_message_boxes.clear();
+        for (const auto& box : report["unexpected_message_boxes"]) {
+            unexpected_message_boxes.push_back({box[0], box[1], box[2], box[3]});
         }
         directory_choosers.clear();
         for (const auto& seen : report["choosers"]) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <tcl.h>
+
 #include "application.h"
 #include "test_files.h"
 
@@ -24,7 +26,7 @@ struct SeenMessageBox {
 // One address as a JSON object in the address file's key order.
 std::string record_json(int id, const std::string& aktiv, const std::string& firma, const std::string& name,
                         const std::string& anzahl = "1", const std::string& strasse = "S",
-                        const std::string& plzort = "P");
+                        const std::string& plzort = "P", const std::string& email = "E");
 // An address file holding these objects.
 std::string address_file_of(const std::vector<std::string>& records);
 
@@ -87,7 +89,9 @@ protected:
 
     // Answers the next message box with `button` (e.g. "ok", "yes", "no") or,
     // when `button` starts with "<", with that key event (e.g. "<Escape>").
-    // Each box seen is recorded in `message_boxes`.
+    // Each box seen is recorded in `message_boxes`. A box that shows while no
+    // answer is pending is recorded in `unexpected_message_boxes`, closed the
+    // way the window manager's close button would, and fails the test.
     void answer_next_message_box(const std::string& button);
     // Runs `action` once the toplevel `path` exists and is viewable.
     void when_window_appears(const std::string& path, std::function<void()> action);
@@ -132,12 +136,21 @@ protected:
     TempDir export_dir;
     std::unique_ptr<Application> app;
     std::vector<SeenMessageBox> message_boxes;
+    std::vector<SeenMessageBox> unexpected_message_boxes;
 
 private:
     void attach(tk::Interp& interp);
     std::string shown_directory_chooser();  // "" when none is shown
     struct Waiter;
     void schedule(std::unique_ptr<Waiter> waiter);
+    SeenMessageBox seen_message_box(const std::string& box);
+    bool message_box_answer_pending() const;
+    static void watch_for_unexpected_message_boxes(ClientData data);
+    void stop_watching();
+    Tcl_TimerToken watch_token_ = nullptr;
+    // The X windows of the boxes already answered or closed: a box stays on
+    // the screen until its wait sees the answer.
+    std::vector<std::string> handled_boxes_;
     std::vector<std::unique_ptr<Waiter>> waiters_;
     tk::Interp* interp_ = nullptr;
 };

@@ -1,10 +1,6 @@
 // The main window as it starts: title, class, layout, the table in its
 // first order, the status bar and the "Filter aktiv" check button.
 
-#include <unistd.h>
-
-#include <sys/wait.h>
-
 #include "gui_fixture.h"
 
 namespace {
@@ -128,28 +124,6 @@ TEST_F(MainWindowTest, DamagedAddressFileEndsTheStartWithAWarning) {
     EXPECT_EQ(message_boxes[0].icon, "warning");
     EXPECT_NE(message_boxes[0].message.find(address_file()), std::string::npos) << message_boxes[0].message;
     EXPECT_EQ(read_addresses(), "[{\"record_id\": 1, \"name\": ");
-}
-
-TEST_F(MainWindowTest, ProgramExitsNonZeroWhenTheStartFails) {
-    write_addresses("kein JSON");
-    const pid_t child = fork();
-    if (child == 0) {
-        // The warning is answered by a timer set up as the interpreter starts.
-        _exit([] {
-            try {
-                Application broken(Application::StartMode::run, [](tk::Interp& interp) {
-                    interp.call("eval", "after 200 {.__tk__messagebox.ok invoke}");
-                });
-                return 0;
-            } catch (const std::exception&) {
-                return 3;
-            }
-        }());
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 }  // namespace

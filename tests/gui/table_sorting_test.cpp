@@ -129,6 +129,61 @@ TEST_F(TableSortingTest, UpInsideTheTableMovesThroughItsOwnHandling) {
     EXPECT_EQ(focus_id(), "2");
 }
 
+// Every column orders the four addresses differently, and none in file
+// order or its reverse: a sort by the wrong field, in the wrong direction
+// or not at all shows.
+class SortEveryColumnTest : public TableSortingTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        write_addresses(address_file_of({
+            record_json(0, "x", "Beta", "Zoe", "2", "Ringstr. 5", "80331 München", "c@x.de"),
+            record_json(1, "", "alpha", "anna", "10", "Am Hang 2", "10115 Berlin", "d@x.de"),
+            record_json(2, "X", "Alpha", "Max", "1", "Bahnhofstr. 9", "50667 Köln", "b@x.de"),
+            record_json(3, "ja", "Gamma", "Ärger", "9", "Zollweg 1", "01067 Dresden", "a@x.de"),
+        }));
+    }
+};
+
+struct Click {
+    int column;
+    std::vector<std::string> ids;  // the order after the click
+};
+struct ClickSequence {
+    std::string name;
+    std::vector<Click> clicks;
+    friend std::ostream& operator<<(std::ostream& out, const ClickSequence& s) { return out << s.name; }
+};
+using Ids = std::vector<std::string>;
+
+TEST_F(SortEveryColumnTest, ClickSequencesOverAllSevenHeadings) {
+    // Ascending by code point; "10" before "2": the count sorts as text.
+    const Ids aktiv{"1", "2", "3", "0"}, firma{"2", "0", "3", "1"}, name{"2", "0", "1", "3"},
+        strasse{"1", "2", "0", "3"}, plzort{"3", "1", "2", "0"}, email{"3", "2", "0", "1"},
+        anzahl{"2", "1", "0", "3"};
+    const auto down = [](Ids ids) { return Ids(ids.rbegin(), ids.rend()); };
+    const std::vector<ClickSequence> sequences = {
+        {"each heading twice, left to right",
+         {{0, aktiv}, {0, down(aktiv)}, {1, firma}, {1, down(firma)}, {2, name}, {2, down(name)},
+          {3, strasse}, {3, down(strasse)}, {4, plzort}, {4, down(plzort)}, {5, email}, {5, down(email)},
+          {6, anzahl}, {6, down(anzahl)}}},
+        {"each heading once, right to left: a new heading starts ascending",
+         {{6, anzahl}, {5, email}, {4, plzort}, {3, strasse}, {2, name}, {1, firma}, {0, aktiv}}},
+        {"a new heading after a descending one", {{4, plzort}, {4, down(plzort)}, {5, email}}},
+        {"name counts as sorted at the start", {{2, down(name)}, {2, name}, {2, down(name)}}},
+        {"a third click ascends again", {{3, strasse}, {3, down(strasse)}, {3, strasse}}},
+    };
+    for_each_case(sequences, [&](const ClickSequence& sequence) {
+        start();
+        ASSERT_EQ(table_ids(), firma);  // the first display
+        for (size_t i = 0; i < sequence.clicks.size(); ++i) {
+            const Click& c = sequence.clicks[i];
+            click_heading(c.column);
+            EXPECT_EQ(table_ids(), c.ids) << "click " << i + 1 << ", column " << c.column;
+        }
+    });
+}
+
 using EmptyTableTest = GuiTest;
 
 TEST_F(EmptyTableTest, UpWithAnEmptyTableDoesNothing) {
