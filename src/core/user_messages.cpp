@@ -103,6 +103,7 @@ std::string break_long_paths(std::string_view text, const std::function<bool(std
                 if (!fits(word.substr(0, slash))) break;
                 cut = slash;
             }
+            if (cut == std::string_view::npos) cut = word.find('/', 1);  // a first name too long for a line
             if (cut == std::string_view::npos) break;
             out.append(word.substr(0, cut));
             out.push_back('\n');
