@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core
   clang libclang-rt-14-dev clang-format clang-tidy python3
   dpkg-dev file desktop-file-utils appstream groff-base
+  locales libc-l10n
   libbenchmark-dev
   libcairo2-dev libpango1.0-dev libpugixml-dev libcups2-dev glabels-data
   cups-daemon libpoppler-cpp-dev

@@ -10,11 +10,12 @@
 
 Config::Config(const std::string& filename, Disk& disk) : disk_(disk) {
     const char* home = std::getenv("HOME");
-    if (!home) throw std::runtime_error("The environment variable HOME is not set");
+    if (!home) throw HomeNotSet();
     // An empty HOME leaves the path relative to the working directory.
     const std::string directory = join_path(join_path(home, ".config"), settings_directory_name);
     if (const int error = create_directories(directory, disk_)) {
-        throw std::runtime_error("Could not create the settings directory " + directory + ": " + std::strerror(error));
+        throw FileError::directory_not_created(
+            directory, error, "Could not create the settings directory " + directory + ": " + std::strerror(error));
     }
     config_file_ = join_path(directory, filename);
     _load();

@@ -3,11 +3,18 @@
 // access reads the file again first, and every change rewrites it whole, so
 // a value edited by hand while the program runs is seen at the next access.
 
+#include <stdexcept>
 #include <string>
 
 #include "disk.h"
 #include "file_names.h"
 #include "ini.h"
+
+// HOME is not set: the program cannot know where its settings are.
+class HomeNotSet : public std::runtime_error {
+public:
+    HomeNotSet() : std::runtime_error("The environment variable HOME is not set") {}
+};
 
 class Config {
 public:

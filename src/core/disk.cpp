@@ -84,10 +84,16 @@ DescriptorCloser::~DescriptorCloser() {
     errno = saved;
 }
 
-FileError::FileError(const std::string& action, std::string path, int error_number)
-    : std::runtime_error("Could not " + action + " file " + path + ": " + std::strerror(error_number)),
-      path_(std::move(path)),
-      error_number_(error_number) {}
+FileError::FileError(const std::string& action, const std::string& path, int error_number)
+    : FileError("Could not " + action + " file " + path + ": " + std::strerror(error_number),
+                action == "read" ? Kind::read : Kind::write, path, error_number) {}
+
+FileError::FileError(const std::string& text, Kind kind, std::string path, int error_number)
+    : std::runtime_error(text), kind_(kind), path_(std::move(path)), error_number_(error_number) {}
+
+FileError FileError::directory_not_created(std::string path, int error_number, const std::string& text) {
+    return {text, Kind::create_directory, std::move(path), error_number};
+}
 
 std::optional<std::string> read_whole_file(const std::string& path, int& open_error, Disk& disk) {
     const int fd = disk.open(path, O_RDONLY | O_CLOEXEC);

@@ -65,13 +65,25 @@ private:
 };
 
 // A failed file operation, with the path and the operating system's reason.
+// what() is the technical text for standard error; user_message() words it
+// for the user.
 class FileError : public std::runtime_error {
 public:
-    FileError(const std::string& action, std::string path, int error_number);
+    // "read" or "write": what() says "Could not <action> file <path>: <reason>".
+    FileError(const std::string& action, const std::string& path, int error_number);
+    // A directory that could not be created, with the given technical text.
+    static FileError directory_not_created(std::string path, int error_number, const std::string& text);
+
     const std::string& path() const { return path_; }
     int error_number() const { return error_number_; }
+    bool is_read() const { return kind_ == Kind::read; }
+    bool is_directory_creation() const { return kind_ == Kind::create_directory; }
 
 private:
+    enum class Kind { read, write, create_directory };
+    FileError(const std::string& text, Kind kind, std::string path, int error_number);
+
+    Kind kind_;
     std::string path_;
     int error_number_;
 };

@@ -18,6 +18,7 @@
 #include "message_boxes.h"
 #include "record_order.h"
 #include "settings_window.h"
+#include "user_messages.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
     tcl.set_error_reporter([this](const std::string&, const std::string& why) {
         show_error(*root, error_title, why, ".");
     });
+    tcl.set_error_explainer([](const std::exception& error) { return user_message(error); });
     tcl.call("wm", "title", ".", title_with_version());
     tcl.call("wm", "protocol", ".", "WM_DELETE_WINDOW", bind_command("on_close", "Quit", [this](tk::Args) {
                  on_close();
@@ -65,7 +67,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         std::cerr << program_name << ": " << error.what() << std::endl;
         if (tcl.window_exists(".")) {
             try {
-                show_error(tcl, error_title, std::string(error.what()) + "\n\nDas Programm wird beendet.", ".");
+                show_error(tcl, error_title, user_message(error) + "\n\nDas Programm wird beendet.", ".");
             } catch (const std::exception&) {
             }
         }

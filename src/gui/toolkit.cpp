@@ -234,13 +234,13 @@ void write_error_line(std::initializer_list<std::string_view> parts) noexcept {
 
 }  // namespace
 
-void Interp::report(std::string_view what, std::string_view why) noexcept {
+void Interp::report(std::string_view what, std::string_view why, const std::exception* error) noexcept {
     write_error_line({"quendal-adress-etiketten-verwaltung: ", what, ": ", why, "\n"});
     // A failure while showing a failure goes to standard error only.
     if (!reporter_ || reporting_) return;
     reporting_ = true;
     try {
-        reporter_(std::string(what), std::string(why));
+        reporter_(std::string(what), error && explainer_ ? explainer_(*error) : std::string(why));
     } catch (const std::exception& error) {
         write_error_line({"quendal-adress-etiketten-verwaltung: the error could not be shown: ", error.what(), "\n"});
     } catch (...) {

@@ -70,6 +70,8 @@ using Args = std::span<Tcl_Obj* const>;
 using Handler = std::function<void(Args)>;
 // Receives what failed and why; shows it to the user.
 using ErrorReporter = std::function<void(const std::string& what, const std::string& why)>;
+// Words an exception for the user; standard error keeps its what().
+using ErrorExplainer = std::function<std::string(const std::exception& error)>;
 
 // The one interpreter, with Tk loaded and its main window ".".
 class Interp {
@@ -104,12 +106,13 @@ public:
         try {
             body();
         } catch (const std::exception& error) {
-            report(what, error.what());
+            report(what, error.what(), &error);
         } catch (...) {
             report(what, "unbekannter Fehler");
         }
     }
     void set_error_reporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
+    void set_error_explainer(ErrorExplainer explainer) { explainer_ = std::move(explainer); }
 
     // The user may close the main window whenever the program waits for them
     // (a dialog, a message box, a nested wait). What fails because of that is
@@ -137,12 +140,13 @@ public:
     void run_event_loop();  // until the main window is destroyed
 
 private:
-    void report(std::string_view what, std::string_view why) noexcept;
+    void report(std::string_view what, std::string_view why, const std::exception* error = nullptr) noexcept;
     // "<prefix><n>", never the same twice: the one source of fresh names.
     std::string numbered(std::string_view prefix);
 
     Tcl_Interp* interp_ = nullptr;
     ErrorReporter reporter_;
+    ErrorExplainer explainer_;
     unsigned long next_name_ = 0;
     bool reporting_ = false;
 };

@@ -284,7 +284,7 @@ void GuiTest::answer_next_message_box(const std::string& button) {
 }
 
 SeenMessageBox GuiTest::seen_message_box(const std::string& box) {
-    return {eval("wm", "title", box), eval(box + ".msg", "cget", "-text"), icon_of_message_box(box),
+    return {eval("wm", "title", box), without_path_breaks(eval(box + ".msg", "cget", "-text")), icon_of_message_box(box),
             eval("winfo", "parent", box)};
 }
 

@@ -16,6 +16,13 @@
 #include "test_files.h"
 
 // A message box as the user saw it.
+// A message box's text as the program wrote it: without the line breaks that
+// the box gets before a "/" of a path too long for one line.
+inline std::string without_path_breaks(std::string text) {
+    for (std::size_t at = text.find("\n/"); at != std::string::npos; at = text.find("\n/", at)) text.erase(at, 1);
+    return text;
+}
+
 struct SeenMessageBox {
     std::string title;
     std::string message;

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -27,7 +30,9 @@ struct StartCase {
     std::function<std::optional<std::string>(const std::string& home, const std::string& data)> prepare;
     int exit_status;
     std::string box_title;           // "": the main window opens and is closed
-    std::function<std::string(const std::string& home, const std::string& data)> message_part;  // in the box and on standard error
+    using Part = std::function<std::string(const std::string& home, const std::string& data)>;
+    Part message_part;  // in the box, and on standard error unless said_part is given
+    Part said_part = nullptr;  // on standard error, where it keeps the technical text
 };
 
 std::ostream& operator<<(std::ostream& out, const StartCase& c) { return out << c.name; }
@@ -156,7 +161,7 @@ TEST_P(StartupExitTest, ExitStatusAndWhatTheUserIsShown) {
             << "no message box; standard error: " << read_text_file(stderr_file);
         EXPECT_EQ(in_program(name, "wm", "title", box), c.box_title);
         EXPECT_EQ(in_program(name, box + ".bitmap", "cget", "-image"), "::tk::icons::warning");
-        const std::string message = in_program(name, box + ".msg", "cget", "-text");
+        const std::string message = without_path_breaks(in_program(name, box + ".msg", "cget", "-text"));
         EXPECT_NE(message.find(c.message_part(program_home, data_dir.path())), std::string::npos) << message;
         EXPECT_TRUE(message.ends_with("\n\nDas Programm wird beendet.")) << message;
         in_program_async(name, box + ".ok invoke");
@@ -170,7 +175,8 @@ TEST_P(StartupExitTest, ExitStatusAndWhatTheUserIsShown) {
         const std::string said = std::string(program_name) + ": the program could not start: ";
         const size_t last_line = errors.rfind(said);
         ASSERT_NE(last_line, std::string::npos) << errors;
-        EXPECT_NE(errors.find(c.message_part(program_home, data_dir.path()), last_line), std::string::npos) << errors;
+        const StartCase::Part& reason = c.said_part ? c.said_part : c.message_part;
+        EXPECT_NE(errors.find(reason(program_home, data_dir.path()), last_line), std::string::npos) << errors;
     }
 }
 
@@ -192,7 +198,12 @@ const StartCase start_cases[] = {
      1, "Unerwarteter Fehler",
      [](const std::string&, const std::string& data) { return data + "/" + address_file_name; }},
     {"HOME unset", [](const std::string&, const std::string&) -> std::optional<std::string> { return std::nullopt; }, 1,
-     "Unerwarteter Fehler", [](const std::string&, const std::string&) { return std::string("The environment variable HOME is not set"); }},
+     "Unerwarteter Fehler",
+     [](const std::string&, const std::string&) {
+         return std::string("Die Umgebungsvariable HOME ist nicht gesetzt, deshalb findet das Programm seine "
+                            "Einstellungen nicht.");
+     },
+     [](const std::string&, const std::string&) { return std::string("The environment variable HOME is not set"); }},
     {"settings directory cannot be created",
      [](const std::string& h, const std::string&) -> std::optional<std::string> {
          // A file where the directory ".config" would go: not even root can
@@ -202,6 +213,10 @@ const StartCase start_cases[] = {
          return file_home;
      },
      1, "Unerwarteter Fehler",
+     [](const std::string& h, const std::string&) {
+         return "Der Ordner für die Einstellungen " + h + "/eine Datei/.config/quendal-adress-etiketten konnte "
+                "nicht angelegt werden: " + std::strerror(ENOTDIR) + ".";
+     },
      [](const std::string& h, const std::string&) {
          return "Could not create the settings directory " + h + "/eine Datei/.config/quendal-adress-etiketten: " +
                 "Not a directory";

@@ -156,7 +156,10 @@ TEST_F(RecordCommandsTest, AFailedWriteIsReportedAndTheProgramGoesOn) {
     click_button(".top.insert");
     ASSERT_EQ(message_boxes.size(), 1u);
     EXPECT_EQ(message_boxes[0].title, "Unerwarteter Fehler");
-    EXPECT_NE(message_boxes[0].message.find(address_file()), std::string::npos) << message_boxes[0].message;
+    // The remedy, in German; the technical text goes to standard error.
+    EXPECT_EQ(message_boxes[0].message, "Der Datenordner " + data_dir.path() +
+                                            " existiert nicht. Lege ihn an oder wähle in den Einstellungen einen "
+                                            "anderen Ordner.");
     EXPECT_FALSE(path_exists(data_dir.path()));
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"0"}));
 }

@@ -172,7 +172,7 @@ TEST_F(SingleInstanceTest, ASecondStartSaysWhyAndBringsTheRunningWindowForward) 
     ASSERT_TRUE(eventually([&] { return shows_message_box(second); }, "the second copy's message"))
         << read_text_file(second.stderr_file);
     EXPECT_EQ(in_program(second, "wm", "title", ".__tk__messagebox"), "Programm läuft bereits");
-    EXPECT_EQ(in_program(second, ".__tk__messagebox.msg", "cget", "-text"),
+    EXPECT_EQ(without_path_breaks(in_program(second, ".__tk__messagebox.msg", "cget", "-text")),
               "Die Adressdatei in " + data + " wird schon von diesem Programm bearbeitet. (Prozess " +
                   std::to_string(first.pid) + ")");
     EXPECT_EQ(in_program(second, ".__tk__messagebox.bitmap", "cget", "-image"), "::tk::icons::warning");
@@ -203,7 +203,7 @@ TEST_F(SingleInstanceTest, AHolderThatIsNoWindowOnThisDisplayIsNamedInTheMessage
     const Program second = start_program();
     ASSERT_TRUE(eventually([&] { return shows_message_box(second); }, "the message"))
         << read_text_file(second.stderr_file);
-    EXPECT_EQ(in_program(second, ".__tk__messagebox.msg", "cget", "-text"),
+    EXPECT_EQ(without_path_breaks(in_program(second, ".__tk__messagebox.msg", "cget", "-text")),
               "Die Adressdatei in " + data_dir.path() + " wird schon von diesem Programm bearbeitet. (Prozess " +
                   std::to_string(getpid()) + ")");
     in_program_async(second, ".__tk__messagebox.ok invoke");
