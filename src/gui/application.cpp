@@ -17,6 +17,7 @@
 #include "label_export.h"
 #include "message_boxes.h"
 #include "record_order.h"
+#include "screen_fit.h"
 #include "settings_window.h"
 
 namespace {
@@ -25,6 +26,9 @@ std::string title_with_version() { return std::string(product_title) + " " + pro
 
 // The first display: by company, then by name.
 constexpr std::array<std::string_view, 2> first_display_order = {record_key::firma, record_key::name};
+
+// 1050x700+700+200 wherever that fits on the screen.
+constexpr Placement main_window_placement{1050, 700, 700, 200};
 
 }  // namespace
 
@@ -40,7 +44,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
     tcl.call("wm", "protocol", ".", "WM_DELETE_WINDOW", bind_command("on_close", "Quit", [this](tk::Args) {
                  on_close();
              }));
-    tcl.call("wm", "geometry", ".", "1050x700+700+200");
+    place_on_screen(tcl, ".", main_window_placement);
     set_window_icon(tcl);
     try {
         config = std::make_unique<Config>();
