@@ -14,6 +14,7 @@
 #include "atomic_file.h"
 #include "count.h"
 #include "edit_record.h"
+#include "entry_keys.h"
 #include "label_export.h"
 #include "message_boxes.h"
 #include "record_order.h"
@@ -36,6 +37,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
     root = std::make_unique<tk::Interp>(program_name, window_class);
     tk::Interp& tcl = *root;
     bind_command("raise_window", "Fenster zeigen", [this](tk::Args) { raise_window(); });
+    bind_select_all(tcl);
     if (on_interp) on_interp(tcl);
     tcl.set_error_reporter([this](const std::string&, const std::string& why) {
         show_error(*root, error_title, why, ".");
@@ -217,7 +219,7 @@ void Application::build_layout() {
     push_button(".top.settings", "Settings", "right",
                 bind_command("show_settings", "Settings", [this](tk::Args) { show_settings(); }));
 
-    table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll");
+    table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll", ".data.xscroll");
     const std::string& table_widget = table->path();
 
     const auto int_arg = [this](tk::Args args, size_t i) { return static_cast<int>(tk::Obj(args[i]).to_int(root->get())); };
@@ -226,6 +228,8 @@ void Application::build_layout() {
                            mouse_click(int_arg(args, 1), int_arg(args, 2));
                        }),
                        "%x", "%y"}));
+    // As the "Delete" button, with the same question.
+    tcl.call("bind", table_widget, "<Delete>", tk::qualified("delete_record"));
     tcl.call("bind", table_widget, "<Return>",
              bind_command("enter_button", "Adresse bearbeiten", [this](tk::Args) { enter_button(); }));
     tcl.call("bind", table_widget, "<Double-Button-1>",
@@ -249,6 +253,7 @@ void Application::build_layout() {
 void Application::populate_table(bool reload) {
     if (reload) {
         show_records(model->get_all());
+        table->clear_sort_arrow();  // file order again
     } else {
         refresh_table(nullptr);
     }
@@ -341,7 +346,9 @@ void Application::click_on_header(int x) {
         sort_order = false;
         last_sort_field = column;
     }
-    show_records(model->get_all_sorted_by(std::string(AddressTable::key_of_column(column)), sort_order));
+    const std::string_view key = AddressTable::key_of_column(column);
+    show_records(model->get_all_sorted_by(std::string(key), sort_order));
+    table->show_sort_arrow(key, sort_order);
 }
 
 void Application::focus_table(const std::string& key) {

@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "count.h"
+#include "entry_keys.h"
 #include "message_boxes.h"
 #include "screen_fit.h"
 
@@ -62,6 +63,12 @@ void EditRecord::build_layout() {
         const std::string entry = fields + "." + entry_names[i - 1];
         root.call("entry", entry, "-textvariable", inputs[i]->name());
         root.call("grid", entry, "-row", 1, "-column", static_cast<int>(i), "-sticky", "ew");
+        // A new address holds the field labels as placeholders: a click into
+        // one selects it, so that typing replaces it.
+        root.call("bind", entry, "<ButtonRelease-1>",
+                  command("Platzhalter auswählen", [this, entry, i, inputs](tk::Args) {
+                      if (inputs[i]->get() == field_labels[i]) select_all_text(root, entry);
+                  }));
         // Narrower than asked, all alike, where the screen is too narrow.
         root.call("grid", "columnconfigure", fields, static_cast<int>(i), "-weight", 1);
     }

@@ -203,6 +203,43 @@ TEST_P(ScreenFitTest, EditDialogShowsAllItsControls) {
     EXPECT_EQ(notes, std::vector<std::string>{"edit"});
 }
 
+TEST_P(ScreenFitTest, HorizontalScrollBarReachesTheLastColumn) {
+    start();
+    const std::string table = Application::table_path;
+    const std::string xscroll = ".data.xscroll";
+    std::vector<std::string> widths;
+    for (int column = 0; column < 7; ++column) widths.push_back(eval(table, "column", column, "-width"));
+
+    // At the start size the columns are wider than the table.
+    ASSERT_EQ(number("ismapped", xscroll), 1);
+    expect_shown_whole(xscroll);
+    EXPECT_GE(number("rooty", xscroll), number("rooty", table) + number("height", table));
+    EXPECT_LT(std::stod(tcl().call(table, "xview").elements(tcl().get()).at(1).str()), 1.0);
+
+    // The user clicks the bar's right arrow until the table moves no further.
+    const int arrow_x = number("width", xscroll) - 3;
+    const int arrow_y = number("height", xscroll) / 2;
+    std::string view;
+    for (int clicks = 0; clicks < 200 && view != eval(table, "xview"); ++clicks) {
+        view = eval(table, "xview");
+        click(xscroll, arrow_x, arrow_y);
+    }
+    // "Anzahl" shows whole at the right edge, its heading where a click sorts by it.
+    const int right = number("width", table) - 2;
+    const int anzahl_width = std::stoi(widths[6]);
+    EXPECT_EQ(eval(table, "identify", "column", right, 8), "#7");
+    EXPECT_EQ(eval(table, "identify", "column", right - anzahl_width * 3 / 4, 8), "#7");
+    EXPECT_EQ(eval(table, "identify", "region", right - anzahl_width / 2, 8), "heading");
+    for (int column = 0; column < 7; ++column) EXPECT_EQ(eval(table, "column", column, "-width"), widths[column]);
+}
+
+TEST_P(ScreenFitTest, HorizontalScrollBarGoesWhenTheColumnsFit) {
+    start();
+    for (int column = 1; column < 7; ++column) tcl().call(Application::table_path, "column", column, "-width", 60);
+    settle();
+    EXPECT_EQ(number("ismapped", ".data.xscroll"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFitTest,
                          ::testing::Values(ScreenSize{1024, 768}, ScreenSize{1366, 768}, ScreenSize{1920, 1080}),
                          [](const ::testing::TestParamInfo<ScreenSize>& info) {
