@@ -23,17 +23,32 @@ std::array<std::string_view, column_count> row_texts(const AddressRecord& record
     return texts;
 }
 
+// A photo image of a small filled triangle, 9 by 5 pixels, its point up or down.
+void draw_arrow(tk::Interp& interp, const std::string& image, bool pointing_up) {
+    constexpr int height = 5;
+    interp.call("image", "create", "photo", image, "-width", 2 * height - 1, "-height", height);
+    for (int row = 0; row < height; ++row) {
+        const int half = pointing_up ? row : height - 1 - row;  // pixels either side of the middle
+        interp.call(image, "put", "#404040", "-to", height - 1 - half, row, height + half, row + 1);
+    }
+}
+
 // A row id, the record id as decimal text, read back.
 RecordId record_id_of_row(tk::Interp& interp, const tk::Obj& row) { return row.to_int(interp.get()); }
 
 }  // namespace
 
-AddressTable::AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path)
-    : interp_(interp), path_(std::move(path)) {
+AddressTable::AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path,
+                           std::string xscroll_path)
+    : interp_(interp), path_(std::move(path)), xscroll_path_(std::move(xscroll_path)) {
     std::array<tk::Obj, column_count> columns;
     for (size_t column = 0; column < column_count; ++column) columns[column] = tk::Obj(std::to_string(column));
+    const std::string xscroll_command = tk::qualified("table_xscroll");
+    interp_.command(xscroll_command, "Tabelle rollen", [this](tk::Args args) {
+        if (args.size() == 3) show_xscroll(tk::Obj(args[1]), tk::Obj(args[2]));
+    });
     interp_.call("ttk::treeview", path_, "-columns", tk::list(columns), "-show", "headings", "-yscrollcommand",
-                 tk::list({scroll_path, "set"}));
+                 tk::list({scroll_path, "set"}), "-xscrollcommand", xscroll_command);
     for (size_t column = 0; column < column_count; ++column) {
         interp_.call(path_, "heading", columns[column], "-text", field_labels[column]);
     }
@@ -43,6 +58,52 @@ AddressTable::AddressTable(tk::Interp& interp, std::string path, const std::stri
     // window has and would otherwise squeeze it out of sight.
     interp_.call("pack", scroll_path, "-side", "right", "-fill", "y");
     interp_.call("pack", path_, "-side", "left", "-fill", "both", "-expand", 1);
+    interp_.call("ttk::scrollbar", xscroll_path_, "-orient", "horizontal", "-command", tk::list({path_, "xview"}));
+    ascending_arrow_ = interp_.unique_name("sort_ascending");
+    descending_arrow_ = interp_.unique_name("sort_descending");
+    draw_arrow(interp_, ascending_arrow_, true);
+    draw_arrow(interp_, descending_arrow_, false);
+}
+
+void AddressTable::show_sort_arrow(std::string_view key, bool descending) noexcept {
+    set_heading_images(text_key_index(key), descending ? descending_arrow_ : ascending_arrow_);
+}
+
+void AddressTable::clear_sort_arrow() noexcept { set_heading_images(-1, ""); }
+
+// Runs after the rows are shown: the refresh has succeeded by then, and an
+// arrow that cannot be drawn (memory) must not turn it into a failed one.
+void AddressTable::set_heading_images(int arrow_column, const std::string& image) noexcept {
+    try {
+        for (int column = 0; column < static_cast<int>(column_count); ++column) {
+            interp_.call(path_, "heading", column, "-image", column == arrow_column ? image : "");
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+AddressTable::~AddressTable() {
+    interp_.delete_command(tk::qualified("table_xscroll"));
+    try {
+        interp_.call("image", "delete", ascending_arrow_, descending_arrow_);
+    } catch (const std::exception&) {
+    }
+}
+
+void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
+    interp_.call(xscroll_path_, "set", first, last);
+    double from = 0;
+    double to = 1;
+    Tcl_GetDoubleFromObj(nullptr, first.get(), &from);
+    Tcl_GetDoubleFromObj(nullptr, last.get(), &to);
+    const bool needed = from > 0 || to < 1;
+    const bool shown = interp_.call("winfo", "manager", xscroll_path_).str() == "pack";
+    if (needed && !shown) {
+        // Under the table only, left of the vertical bar, which keeps the full height.
+        interp_.call("pack", xscroll_path_, "-side", "bottom", "-fill", "x", "-before", path_);
+    } else if (!needed && shown) {
+        interp_.call("pack", "forget", xscroll_path_);
+    }
 }
 
 AddressTable::Fill AddressTable::prepare(const AddressList& records, bool only_active) const {

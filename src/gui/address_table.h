@@ -32,8 +32,12 @@ public:
     };
 
     // Creates the tree view `path` and its vertical scroll bar `scroll_path`,
-    // both packed into their parent.
-    AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path);
+    // both packed into their parent, and the horizontal scroll bar
+    // `xscroll_path`, packed under the table while the columns are wider
+    // than the table.
+    AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path,
+                 std::string xscroll_path);
+    ~AddressTable();
     AddressTable(const AddressTable&) = delete;
     AddressTable& operator=(const AddressTable&) = delete;
 
@@ -68,8 +72,21 @@ public:
     // Shows `text` in the cell of the record's row under the column of `key`.
     void set_cell(RecordId id, std::string_view key, std::string_view text);
 
+    // A small arrow in the heading of the column of `key`, pointing up for
+    // ascending and down for descending; the other headings lose theirs.
+    void show_sort_arrow(std::string_view key, bool descending) noexcept;
+    void clear_sort_arrow() noexcept;
+
 private:
+    void set_heading_images(int arrow_column, const std::string& image) noexcept;
+
+    // -xscrollcommand: shows the horizontal scroll bar only while part of the
+    // columns is out of view.
+    void show_xscroll(const tk::Obj& first, const tk::Obj& last);
+
     tk::Interp& interp_;
     std::string path_;
+    std::string xscroll_path_;
+    std::string ascending_arrow_, descending_arrow_;
     ShownRows shown_rows_;
 };

@@ -14,9 +14,11 @@
 #include "atomic_file.h"
 #include "count.h"
 #include "edit_record.h"
+#include "entry_keys.h"
 #include "label_export.h"
 #include "message_boxes.h"
 #include "record_order.h"
+#include "screen_fit.h"
 #include "settings_window.h"
 #include "user_messages.h"
 
@@ -27,12 +29,16 @@ std::string title_with_version() { return std::string(product_title) + " " + pro
 // The first display: by company, then by name.
 constexpr std::array<std::string_view, 2> first_display_order = {record_key::firma, record_key::name};
 
+// 1050x700+700+200 wherever that fits on the screen.
+constexpr Placement main_window_placement{1050, 700, 700, 200};
+
 }  // namespace
 
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
     root = std::make_unique<tk::Interp>(program_name, window_class);
     tk::Interp& tcl = *root;
     bind_command("raise_window", "Fenster zeigen", [this](tk::Args) { raise_window(); });
+    bind_select_all(tcl);
     if (on_interp) on_interp(tcl);
     tcl.set_error_reporter([this](const std::string&, const std::string& why) {
         show_error(*root, error_title, why, ".");
@@ -42,7 +48,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
     tcl.call("wm", "protocol", ".", "WM_DELETE_WINDOW", bind_command("on_close", "Quit", [this](tk::Args) {
                  on_close();
              }));
-    tcl.call("wm", "geometry", ".", "1050x700+700+200");
+    place_on_screen(tcl, ".", main_window_placement);
     set_window_icon(tcl);
     try {
         config = std::make_unique<Config>();
@@ -215,7 +221,7 @@ void Application::build_layout() {
     push_button(".top.settings", "Settings", "right",
                 bind_command("show_settings", "Settings", [this](tk::Args) { show_settings(); }));
 
-    table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll");
+    table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll", ".data.xscroll");
     const std::string& table_widget = table->path();
 
     const auto int_arg = [this](tk::Args args, size_t i) { return static_cast<int>(tk::Obj(args[i]).to_int(root->get())); };
@@ -224,6 +230,8 @@ void Application::build_layout() {
                            mouse_click(int_arg(args, 1), int_arg(args, 2));
                        }),
                        "%x", "%y"}));
+    // As the "Delete" button, with the same question.
+    tcl.call("bind", table_widget, "<Delete>", tk::qualified("delete_record"));
     tcl.call("bind", table_widget, "<Return>",
              bind_command("enter_button", "Adresse bearbeiten", [this](tk::Args) { enter_button(); }));
     tcl.call("bind", table_widget, "<Double-Button-1>",
@@ -247,6 +255,7 @@ void Application::build_layout() {
 void Application::populate_table(bool reload) {
     if (reload) {
         show_records(model->get_all());
+        table->clear_sort_arrow();  // file order again
     } else {
         refresh_table(nullptr);
     }
@@ -339,7 +348,9 @@ void Application::click_on_header(int x) {
         sort_order = false;
         last_sort_field = column;
     }
-    show_records(model->get_all_sorted_by(std::string(AddressTable::key_of_column(column)), sort_order));
+    const std::string_view key = AddressTable::key_of_column(column);
+    show_records(model->get_all_sorted_by(std::string(key), sort_order));
+    table->show_sort_arrow(key, sort_order);
 }
 
 void Application::focus_table(const std::string& key) {

@@ -5,7 +5,9 @@
 
 #include "config.h"
 #include "count.h"
+#include "entry_keys.h"
 #include "message_boxes.h"
+#include "screen_fit.h"
 
 EditRecord::EditRecord(DialogOwner& parent, tk::Interp& root, RecordId id, Config& config)
     : Window(parent, root),
@@ -60,7 +62,15 @@ void EditRecord::build_layout() {
     for (size_t i = 1; i < inputs.size(); ++i) {
         const std::string entry = fields + "." + entry_names[i - 1];
         root.call("entry", entry, "-textvariable", inputs[i]->name());
-        root.call("grid", entry, "-row", 1, "-column", static_cast<int>(i));
+        root.call("grid", entry, "-row", 1, "-column", static_cast<int>(i), "-sticky", "ew");
+        // A new address holds the field labels as placeholders: a click into
+        // one selects it, so that typing replaces it.
+        root.call("bind", entry, "<ButtonRelease-1>",
+                  command("Platzhalter auswählen", [this, entry, i, inputs](tk::Args) {
+                      if (inputs[i]->get() == field_labels[i]) select_all_text(root, entry);
+                  }));
+        // Narrower than asked, all alike, where the screen is too narrow.
+        root.call("grid", "columnconfigure", fields, static_cast<int>(i), "-weight", 1);
     }
 
     const std::string buttons = top + ".buttons";
@@ -72,6 +82,20 @@ void EditRecord::build_layout() {
               command("Abbrechen", [this](tk::Args) { close_window(); }));
     root.call("pack", buttons + ".save", "-side", "left");
     root.call("pack", buttons + ".cancel", "-side", "left");
+    fit_to_screen();
+}
+
+// The dialog takes the size of its contents and the window manager places
+// it; only where the screen is narrower than that does it set its own
+// geometry, at the screen's left edge, and its entries narrow.
+void EditRecord::fit_to_screen() {
+    const auto number = [this](const char* what, const std::string& path) {
+        return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
+    };
+    root.call("update", "idletasks");
+    const int width = number("reqwidth", top);
+    if (width <= number("screenwidth", top)) return;
+    place_on_screen(root, top, {width, number("reqheight", top), 0, number("y", ".") + 20});
 }
 
 void EditRecord::_update() {

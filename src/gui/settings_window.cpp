@@ -1,7 +1,10 @@
 #include "settings_window.h"
 
+#include <algorithm>
+
 #include "config.h"
 #include "message_boxes.h"
+#include "screen_fit.h"
 
 namespace {
 
@@ -14,12 +17,9 @@ bool is_blank_text(const std::string& text) { return text.find_first_not_of(" \t
 SettingsWindow::SettingsWindow(DialogOwner& parent, tk::Interp& root, Config& config)
     : Window(parent, root), config(config), json_file(root), csv_file(root) {
     try {
-        const long long x = root.call("winfo", "x", ".").to_int(root.get());
-        const long long y = root.call("winfo", "y", ".").to_int(root.get());
-        root.call("wm", "geometry", top,
-                  "500x630+" + std::to_string(x + 20) + "+" + std::to_string(y + 20));
         for (int i = 0; i < 4; ++i) absender_line.push_back(std::make_unique<tk::TextVar>(root));
         build_layout();
+        place();
         load_config();
     } catch (...) {
         destroy_toplevel();
@@ -79,6 +79,17 @@ void SettingsWindow::build_layout() {
               command("Abbrechen", [this](tk::Args) { cancel(); }));
     root.call("pack", buttons + ".ok", "-side", "left");
     root.call("pack", buttons + ".cancel", "-side", "left");
+}
+
+// 500x630, 20 pixels right of and below the main window; wider when larger
+// fonts make the contents wider, so that both "Pfad" buttons show whole.
+void SettingsWindow::place() {
+    const auto number = [this](const char* what, const std::string& path) {
+        return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
+    };
+    root.call("update", "idletasks");
+    const int width = std::max(500, number("reqwidth", top));
+    place_on_screen(root, top, {width, 630, number("x", ".") + 20, number("y", ".") + 20});
 }
 
 void SettingsWindow::load_config() {

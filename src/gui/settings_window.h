@@ -23,6 +23,7 @@ public:
 
 private:
     void build_layout();
+    void place();
     std::string choose_directory(const std::string& initial_dir, const std::string& title);
 
     Config& config;
