@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -43,49 +42,63 @@ private:
 using Words = std::string_view;
 
 constexpr std::array<Words, 40> first_names = {
-    "Anna",   "Jürgen",  "Käthe",   "Björn",  "Sören",   "Günther", "Lena",   "Maximilian", "Zoë",    "Jörg",
-    "Sabine", "Thomas",  "Ursula",  "Heinz",  "Mia",     "Lukas",   "Renée",  "Michael",    "Sophie", "Klaus",
-    "Petra",  "Andreas", "Gisela",  "Jonas",  "Hannah",  "Wolfgang", "Leonie", "Matthias",  "Emma",   "Dieter",
-    "Birgit", "Stefan",  "Monika",  "Felix",  "Ingrid",  "Tobias",  "Marlene", "Uwe",       "Greta",  "Ömer"};
+    "Anna",   "Jürgen",  "Käthe",  "Björn", "Sören",  "Günther",  "Lena",    "Maximilian", "Zoë",    "Jörg",
+    "Sabine", "Thomas",  "Ursula", "Heinz", "Mia",    "Lukas",    "Renée",   "Michael",    "Sophie", "Klaus",
+    "Petra",  "Andreas", "Gisela", "Jonas", "Hannah", "Wolfgang", "Leonie",  "Matthias",   "Emma",   "Dieter",
+    "Birgit", "Stefan",  "Monika", "Felix", "Ingrid", "Tobias",   "Marlene", "Uwe",        "Greta",  "Ömer"};
 
 constexpr std::array<Words, 40> last_names = {
-    "Müller",  "Schmidt",   "Schneider", "Fischer",   "Weber",   "Meyer",     "Wagner",  "Becker",
-    "Schulz",  "Hoffmann",  "Schäfer",   "Koch",      "Bauer",   "Richter",   "Klein",   "Wolf",
-    "Schröder", "Neumann",  "Schwarz",   "Zimmermann", "Braun",  "Krüger",    "Hofmann", "Hartmann",
-    "Lange",   "Schmitt",   "Werner",    "Schmitz",   "Krause",  "Meier",     "Lehmann", "Schmid",
-    "Schulze", "Maier",     "Köhler",    "Herrmann",  "König",   "Weiß",      "Groß",    "Jäger"};
+    "Müller",  "Schmidt", "Schneider", "Fischer",  "Weber",  "Meyer",    "Wagner",   "Becker",  "Schulz",  "Hoffmann",
+    "Schäfer", "Koch",    "Bauer",     "Richter",  "Klein",  "Wolf",     "Schröder", "Neumann", "Schwarz", "Zimmermann",
+    "Braun",   "Krüger",  "Hofmann",   "Hartmann", "Lange",  "Schmitt",  "Werner",   "Schmitz", "Krause",  "Meier",
+    "Lehmann", "Schmid",  "Schulze",   "Maier",    "Köhler", "Herrmann", "König",    "Weiß",    "Groß",    "Jäger"};
 
 constexpr std::array<Words, 24> company_stems = {
-    "Bäckerei",      "Rösterei",      "Kaffeehaus",   "Autohaus",     "Gärtnerei",  "Metzgerei",
-    "Buchhandlung",  "Schreinerei",   "Elektro",      "Sanitär",      "Brauerei",   "Weinhandel",
-    "Apotheke",      "Druckerei",     "Möbelhaus",    "Blumenladen",  "Fahrradladen", "Steuerbüro",
-    "Kanzlei",       "Praxis",        "Reisebüro",    "Konditorei",   "Hofladen",   "Teehaus"};
+    "Bäckerei",     "Rösterei",   "Kaffeehaus", "Autohaus",   "Gärtnerei", "Metzgerei",  "Buchhandlung", "Schreinerei",
+    "Elektro",      "Sanitär",    "Brauerei",   "Weinhandel", "Apotheke",  "Druckerei",  "Möbelhaus",    "Blumenladen",
+    "Fahrradladen", "Steuerbüro", "Kanzlei",    "Praxis",     "Reisebüro", "Konditorei", "Hofladen",     "Teehaus"};
 
-constexpr std::array<Words, 10> company_forms = {"GmbH",   "GmbH & Co. KG", "KG",     "e.K.",   "AG",
-                                                 "OHG",    "UG (haftungsbeschränkt)", "GbR", "& Söhne", "e.V."};
+constexpr std::array<Words, 10> company_forms = {"GmbH", "GmbH & Co. KG",           "KG",  "e.K.",    "AG",
+                                                 "OHG",  "UG (haftungsbeschränkt)", "GbR", "& Söhne", "e.V."};
 
 constexpr std::array<Words, 30> street_names = {
-    "Hauptstraße",   "Bahnhofstraße",  "Schulstraße",   "Gartenstraße",  "Dorfstraße",   "Bergstraße",
-    "Lindenstraße",  "Kirchstraße",    "Mühlenweg",     "Am Mühlbach",   "Schloßallee",  "Große Gasse",
-    "Süderstraße",   "Königsallee",    "Fußgängerzone", "Rosenstraße",   "Birkenweg",    "Tannenstraße",
-    "Waldstraße",    "Am Anger",       "Grüner Weg",    "Goethestraße",  "Schillerstraße", "Marktplatz",
-    "Äußere Ringstraße", "Lößweg",     "Weißenburger Straße", "Brückenstraße", "Jahnstraße", "Uferstraße"};
+    "Hauptstraße",       "Bahnhofstraße", "Schulstraße",         "Gartenstraße",  "Dorfstraße",     "Bergstraße",
+    "Lindenstraße",      "Kirchstraße",   "Mühlenweg",           "Am Mühlbach",   "Schloßallee",    "Große Gasse",
+    "Süderstraße",       "Königsallee",   "Fußgängerzone",       "Rosenstraße",   "Birkenweg",      "Tannenstraße",
+    "Waldstraße",        "Am Anger",      "Grüner Weg",          "Goethestraße",  "Schillerstraße", "Marktplatz",
+    "Äußere Ringstraße", "Lößweg",        "Weißenburger Straße", "Brückenstraße", "Jahnstraße",     "Uferstraße"};
 
 struct Town {
     Words postcode;
     Words name;
 };
-constexpr std::array<Town, 24> towns = {{{"80331", "München"},     {"50667", "Köln"},        {"20095", "Hamburg"},
-                                         {"10115", "Berlin"},      {"01067", "Dresden"},     {"97070", "Würzburg"},
-                                         {"90402", "Nürnberg"},    {"70173", "Stuttgart"},   {"60311", "Frankfurt am Main"},
-                                         {"04109", "Leipzig"},     {"28195", "Bremen"},      {"30159", "Hannover"},
-                                         {"40213", "Düsseldorf"},  {"44135", "Dortmund"},    {"45127", "Essen"},
-                                         {"48143", "Münster"},     {"37073", "Göttingen"},   {"89073", "Ulm"},
-                                         {"79098", "Freiburg im Breisgau"}, {"23552", "Lübeck"}, {"99084", "Erfurt"},
-                                         {"66111", "Saarbrücken"}, {"94032", "Passau"},      {"18055", "Rostock"}}};
+constexpr std::array<Town, 24> towns = {{{"80331", "München"},
+                                         {"50667", "Köln"},
+                                         {"20095", "Hamburg"},
+                                         {"10115", "Berlin"},
+                                         {"01067", "Dresden"},
+                                         {"97070", "Würzburg"},
+                                         {"90402", "Nürnberg"},
+                                         {"70173", "Stuttgart"},
+                                         {"60311", "Frankfurt am Main"},
+                                         {"04109", "Leipzig"},
+                                         {"28195", "Bremen"},
+                                         {"30159", "Hannover"},
+                                         {"40213", "Düsseldorf"},
+                                         {"44135", "Dortmund"},
+                                         {"45127", "Essen"},
+                                         {"48143", "Münster"},
+                                         {"37073", "Göttingen"},
+                                         {"89073", "Ulm"},
+                                         {"79098", "Freiburg im Breisgau"},
+                                         {"23552", "Lübeck"},
+                                         {"99084", "Erfurt"},
+                                         {"66111", "Saarbrücken"},
+                                         {"94032", "Passau"},
+                                         {"18055", "Rostock"}}};
 
-constexpr std::array<Words, 8> mail_domains = {"web.de",   "gmx.de",      "t-online.de", "posteo.de",
-                                               "mail.de",  "example.com", "firma.de",    "online.de"};
+constexpr std::array<Words, 8> mail_domains = {"web.de",  "gmx.de",      "t-online.de", "posteo.de",
+                                               "mail.de", "example.com", "firma.de",    "online.de"};
 
 // The local part of an e-mail address: lower case ASCII, umlauts spelled out.
 std::string mail_name(std::string_view text) {
@@ -95,11 +108,24 @@ std::string mail_name(std::string_view text) {
         if (c == 0xC3 && i + 1 < text.size()) {
             const auto d = static_cast<unsigned char>(text[++i]);
             switch (d) {
-                case 0xA4: case 0x84: out += "ae"; break;  // ä Ä
-                case 0xB6: case 0x96: out += "oe"; break;  // ö Ö
-                case 0xBC: case 0x9C: out += "ue"; break;  // ü Ü
-                case 0x9F: out += "ss"; break;             // ß
-                default: out += 'e'; break;                // é ë and the like
+                case 0xA4:
+                case 0x84:
+                    out += "ae";
+                    break;  // ä Ä
+                case 0xB6:
+                case 0x96:
+                    out += "oe";
+                    break;  // ö Ö
+                case 0xBC:
+                case 0x9C:
+                    out += "ue";
+                    break;  // ü Ü
+                case 0x9F:
+                    out += "ss";
+                    break;  // ß
+                default:
+                    out += 'e';
+                    break;  // é ë and the like
             }
         } else if (c >= 'A' && c <= 'Z') {
             out += static_cast<char>(c - 'A' + 'a');
@@ -144,8 +170,9 @@ nlohmann::ordered_json make_record(Random& random, long long id) {
     record["anzahl"] = anzahl;
     if (!edited) record["record_id"] = id;
     // A few files were extended by other tools.
-    if (random.chance(1)) record["telefon"] = "+49 " + std::to_string(100 + random.below(900)) + " " +
-                                              std::to_string(100000 + random.below(900000));
+    if (random.chance(1))
+        record["telefon"] =
+            "+49 " + std::to_string(100 + random.below(900)) + " " + std::to_string(100000 + random.below(900000));
     if (random.chance(1)) {
         record["kunde"] = {{"nummer", 10000 + static_cast<long long>(random.below(90000))},
                            {"seit", 1990 + static_cast<long long>(random.below(35))},

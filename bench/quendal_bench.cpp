@@ -18,12 +18,11 @@
 // floor it is divided by, so a reader checks each ratio in one place.
 
 #include <benchmark/benchmark.h>
-#include <tcl.h>
-
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tcl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,11 +41,11 @@
 #include <string>
 #include <vector>
 
+#include "application.h"
 #include "atomic_file.h"
 #include "config.h"
 #include "connector.h"
 #include "label_export.h"
-#include "application.h"
 #include "toolkit.h"
 
 // From tk.h, which cannot be included beside the program's headers: X11's
@@ -66,7 +65,9 @@ namespace {
 // the one least disturbed by others.
 std::map<std::string, std::vector<double>> samples;
 
-double ms_since(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+double ms_since(Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
 
 double ms_of(const std::function<void()>& body) {
     const auto start = Clock::now();
@@ -280,9 +281,7 @@ public:
 
     // Read and parse the address file with nlohmann alone.
     double parse() {
-        return ms_of([&] {
-            document_ = Json::parse(read_text(setup.address_file));
-        });
+        return ms_of([&] { document_ = Json::parse(read_text(setup.address_file)); });
     }
     // dump(4) of what parse() read.
     double dump() {
@@ -320,8 +319,7 @@ private:
         Tcl_Interp* interp = Tcl_CreateInterp();
         if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) fail(Tcl_GetStringResult(interp));
         Tcl_SetVar(interp, "::quendal_floor_embedded", "1", TCL_GLOBAL_ONLY);
-        if (Tcl_EvalFile(interp, setup.tk_floor_script.c_str()) != TCL_OK ||
-            Tcl_Eval(interp, "floor_build") != TCL_OK)
+        if (Tcl_EvalFile(interp, setup.tk_floor_script.c_str()) != TCL_OK || Tcl_Eval(interp, "floor_build") != TCL_OK)
             fail(Tcl_GetStringResult(interp));
         return interp;
     }
@@ -407,14 +405,18 @@ void register_benchmarks() {
         }
     });
     add("app/toggle_1", reps, [&f](benchmark::State& state) {
-        for (auto _ : state) measure(state, "toggle_1", [] { command::toggle(1); }, [&f] { return f.parse_dump_write(); });
+        for (auto _ : state)
+            measure(
+                state, "toggle_1", [] { command::toggle(1); }, [&f] { return f.parse_dump_write(); });
     });
     add("app/toggle_100", setup.reps_toggle_100, [&f](benchmark::State& state) {
         for (auto _ : state) {
-            measure(state, "toggle_100", [] { command::toggle(100); }, [&f] {
-                // One rewrite per address by design: a hundred times the single one.
-                return 100 * f.parse_dump_write();
-            });
+            measure(
+                state, "toggle_100", [] { command::toggle(100); },
+                [&f] {
+                    // One rewrite per address by design: a hundred times the single one.
+                    return 100 * f.parse_dump_write();
+                });
         }
     });
     add("app/refresh", reps, [reload_floor](benchmark::State& state) {
@@ -428,7 +430,8 @@ void register_benchmarks() {
         JSONConnector store(config);
         AddressList records;
         for (auto _ : state) {
-            measure(state, "store_load", [&] { records = store.get_all(); }, [&f] { return f.parse(); });
+            measure(
+                state, "store_load", [&] { records = store.get_all(); }, [&f] { return f.parse(); });
         }
         check(records.size() == setup.records, "the store loads every address");
     });
@@ -446,7 +449,8 @@ void register_benchmarks() {
                     return f.dump() + f.write();
                 });
             std::string text;
-            measure(state, "store_format", [&] { text = format_address_file(records); }, [&f] { return f.dump(); });
+            measure(
+                state, "store_format", [&] { text = format_address_file(records); }, [&f] { return f.dump(); });
         }
     });
 }
@@ -555,7 +559,9 @@ std::string ms_text(double ms) { return ms >= 100 ? fixed(ms, 0) : ms >= 10 ? fi
 
 // Whether a figure meets its target at this size; "" when it has none there.
 std::string verdict(const std::string& key, double ms, double ratio, long long records, const Json& result) {
-    const auto met = [](bool yes, const std::string& target) { return std::string(yes ? "met" : "MISSED") + " " + target; };
+    const auto met = [](bool yes, const std::string& target) {
+        return std::string(yes ? "met" : "MISSED") + " " + target;
+    };
     if (key == "table_fill") return met(ratio <= 1.2, "(<= 1.2x)");
     if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
     if (key == "store_rewrite") return "";
@@ -616,8 +622,10 @@ void print_table(const std::vector<Json>& results) {
         out << "\n";
     };
     row("address file size", [](const Json& r) { return r.at("file_bytes").get<double>() / (1024.0 * 1024.0); });
-    row("program's first start in its process", [](const Json& r) { return r.at("figures").at("start_cold").get<double>(); });
-    row("tclsh: package require Tk, window, table", [](const Json& r) { return r.at("tk_alone").at("tk_start").get<double>(); });
+    row("program's first start in its process",
+        [](const Json& r) { return r.at("figures").at("start_cold").get<double>(); });
+    row("tclsh: package require Tk, window, table",
+        [](const Json& r) { return r.at("tk_alone").at("tk_start").get<double>(); });
     row("tclsh: first fill", [](const Json& r) { return r.at("tk_alone").at("fill_cold").get<double>(); });
     row("tclsh: fill, best", [](const Json& r) { return r.at("tk_alone").at("fill_all").get<double>(); });
     row("tclsh: peak memory", [](const Json& r) { return r.at("tk_alone").at("peak_kib").get<double>() / 1024.0; });
@@ -638,15 +646,22 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) fail("missing value for " + arg);
             return argv[++i];
         };
-        if (arg == "--addresses") setup.address_source = fs::absolute(value());
-        else if (arg == "--results") results_file = value();
-        else if (arg == "--tk-floor") setup.tk_floor_script = fs::absolute(value());
-        else if (arg == "--reps") setup.reps = std::stoi(value());
-        else if (arg == "--reps-toggle-100") setup.reps_toggle_100 = std::stoi(value());
-        else if (arg == "--only") only = value();
+        if (arg == "--addresses")
+            setup.address_source = fs::absolute(value());
+        else if (arg == "--results")
+            results_file = value();
+        else if (arg == "--tk-floor")
+            setup.tk_floor_script = fs::absolute(value());
+        else if (arg == "--reps")
+            setup.reps = std::stoi(value());
+        else if (arg == "--reps-toggle-100")
+            setup.reps_toggle_100 = std::stoi(value());
+        else if (arg == "--only")
+            only = value();
         else if (arg == "--table") {
             while (i + 1 < argc) tables.push_back(argv[++i]);
-        } else rest.push_back(argv[i]);
+        } else
+            rest.push_back(argv[i]);
     }
     if (!tables.empty()) {
         std::vector<Json> results;
@@ -686,15 +701,17 @@ int main(int argc, char** argv) {
     app.reset();
     floors.reset();
 
-    Json result = {{"records", setup.records}, {"file_bytes", setup.file_bytes}, {"peak_kib", peak_kib},
-                   {"tk_alone", tk_alone}};
+    Json result = {
+        {"records", setup.records}, {"file_bytes", setup.file_bytes}, {"peak_kib", peak_kib}, {"tk_alone", tk_alone}};
     Json figures_ms = Json::object();
     Json floors_ms = Json::object();
     Json all = Json::object();
     for (const auto& [name, values] : samples) {
         all[name] = values;
-        if (name.starts_with("floor:")) floors_ms[name.substr(6)] = best(values);
-        else figures_ms[name] = best(values);
+        if (name.starts_with("floor:"))
+            floors_ms[name.substr(6)] = best(values);
+        else
+            figures_ms[name] = best(values);
     }
     result["figures"] = figures_ms;
     result["floors"] = floors_ms;

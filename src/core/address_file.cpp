@@ -47,11 +47,16 @@ std::string position_of(std::string_view text, std::size_t offset) {
 std::string problem_of_entry(const RecordProblem& problem, std::size_t index) {
     const std::string entry = "Eintrag " + std::to_string(index + 1);
     switch (problem.kind) {
-        case RecordProblem::Kind::not_an_object: return entry + " ist kein JSON-Objekt";
-        case RecordProblem::Kind::no_id: return entry + " hat keine record_id";
-        case RecordProblem::Kind::id_too_large: return "die record_id von " + entry + " ist zu groß";
-        case RecordProblem::Kind::id_not_whole: return "die record_id von " + entry + " ist keine ganze Zahl";
-        case RecordProblem::Kind::not_text: break;
+        case RecordProblem::Kind::not_an_object:
+            return entry + " ist kein JSON-Objekt";
+        case RecordProblem::Kind::no_id:
+            return entry + " hat keine record_id";
+        case RecordProblem::Kind::id_too_large:
+            return "die record_id von " + entry + " ist zu groß";
+        case RecordProblem::Kind::id_not_whole:
+            return "die record_id von " + entry + " ist keine ganze Zahl";
+        case RecordProblem::Kind::not_text:
+            break;
     }
     return "der Wert von \"" + std::string(problem.key) + "\" in " + entry + " ist kein Text";
 }
@@ -59,11 +64,14 @@ std::string problem_of_entry(const RecordProblem& problem, std::size_t index) {
 // A problem of a record the program hands in, as the error names it.
 std::string problem_of_address(const RecordProblem& problem) {
     switch (problem.kind) {
-        case RecordProblem::Kind::not_an_object: return "Die Adresse ist kein JSON-Objekt.";
+        case RecordProblem::Kind::not_an_object:
+            return "Die Adresse ist kein JSON-Objekt.";
         case RecordProblem::Kind::no_id:
         case RecordProblem::Kind::id_too_large:
-        case RecordProblem::Kind::id_not_whole: return "Die Adresse hat keine gültige record_id.";
-        case RecordProblem::Kind::not_text: break;
+        case RecordProblem::Kind::id_not_whole:
+            return "Die Adresse hat keine gültige record_id.";
+        case RecordProblem::Kind::not_text:
+            break;
     }
     return "Der Wert von \"" + std::string(problem.key) + "\" in der Adresse ist kein Text.";
 }
@@ -147,8 +155,10 @@ std::size_t too_deep_offset(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
@@ -168,8 +178,8 @@ AddressList parse_with_library(const std::string& text, const std::string& sourc
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return {};
 
     if (auto bad = find_invalid_utf8(body); bad != std::string_view::npos)
-        throw AddressFileError(damaged(source, "sie ist kein gültiger UTF-8-Text (ungültiges Byte in " +
-                                                   position_of(text, skipped + bad) + ")"));
+        throw AddressFileError(damaged(
+            source, "sie ist kein gültiger UTF-8-Text (ungültiges Byte in " + position_of(text, skipped + bad) + ")"));
 
     // The JSON reader takes a NUL byte for the end of the text and would
     // silently drop whatever follows; in JSON text it is never valid.
@@ -189,10 +199,10 @@ AddressList parse_with_library(const std::string& text, const std::string& sourc
         const std::optional<UnkeptNumber> number = first_unkept_number(body);
         if (!number) return;
         const std::string where = std::string(number->text) + " in " + position_of(text, skipped + number->offset);
-        throw AddressFileError(damaged(source, number->kind == UnkeptNumber::Kind::too_large
-                                                   ? "sie enthält eine zu große Zahl (" + where + ")"
-                                                   : "sie enthält eine Zahl, die sich nicht genau speichern lässt (" +
-                                                         where + ")"));
+        throw AddressFileError(
+            damaged(source, number->kind == UnkeptNumber::Kind::too_large
+                                ? "sie enthält eine zu große Zahl (" + where + ")"
+                                : "sie enthält eine Zahl, die sich nicht genau speichern lässt (" + where + ")"));
     };
 
     AddressRecord document;

@@ -8,24 +8,25 @@ const std::string& text_of(const AddressRecord& record, std::string_view key) {
     return it->get_ref<const std::string&>();
 }
 
-RecordId id_of(const AddressRecord& record) {
-    return record.at(record_key::record_id).get<RecordId>();
-}
+RecordId id_of(const AddressRecord& record) { return record.at(record_key::record_id).get<RecordId>(); }
 
 int text_key_index(std::string_view key) {
     // By length first: this runs for every member of every record read.
     switch (key.size()) {
-        case 4: return key == record_key::name ? 2 : -1;
-        case 5: return key == record_key::aktiv ? 0 : key == record_key::firma ? 1 : key == record_key::email ? 5 : -1;
-        case 6: return key == record_key::plzort ? 4 : key == record_key::anzahl ? 6 : -1;
-        case 7: return key == record_key::strasse ? 3 : -1;
-        default: return -1;
+        case 4:
+            return key == record_key::name ? 2 : -1;
+        case 5:
+            return key == record_key::aktiv ? 0 : key == record_key::firma ? 1 : key == record_key::email ? 5 : -1;
+        case 6:
+            return key == record_key::plzort ? 4 : key == record_key::anzahl ? 6 : -1;
+        case 7:
+            return key == record_key::strasse ? 3 : -1;
+        default:
+            return -1;
     }
 }
 
-bool is_active(const AddressRecord& record) {
-    return text_of(record, record_key::aktiv) == "x";
-}
+bool is_active(const AddressRecord& record) { return text_of(record, record_key::aktiv) == "x"; }
 
 namespace {
 

@@ -5,11 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 using AddressRecord = nlohmann::ordered_json;  // always a JSON object
 using AddressList = std::vector<AddressRecord>;

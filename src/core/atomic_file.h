@@ -3,11 +3,11 @@
 // the complete new content or the old file untouched, whatever happens during
 // the write (a full disk, a crash, a kill).
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 #include "disk.h"
 

@@ -64,4 +64,3 @@ private:
     std::string json_path_;
     std::string json_file_;
 };
-

@@ -5,9 +5,7 @@
 namespace {
 
 // The C locale's white space, spelled out so no locale can widen it.
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,16 +1,16 @@
 #include "disk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stack>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -137,10 +137,14 @@ int create_directories(const std::string& path, Disk& disk) {
     if (path.empty()) return EINVAL;
     int error = 0;
     switch (look_at(disk, path, error)) {
-        case Found::directory: return 0;
-        case Found::other: return ENOTDIR;
-        case Found::unknown: return error;
-        case Found::nothing: break;
+        case Found::directory:
+            return 0;
+        case Found::other:
+            return ENOTDIR;
+        case Found::unknown:
+            return error;
+        case Found::nothing:
+            break;
     }
 
     // The missing directories, the innermost first.

@@ -8,14 +8,14 @@
 // call returns and leaves its errno; none throws. Paths are taken as the call
 // takes them (relative to the working directory).
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <sys/types.h>
 
 class Disk {
 public:

@@ -1,13 +1,13 @@
 #include "ini.h"
 
-#include "utf8.h"
-
 #include <locale.h>
 #include <wctype.h>
 
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+
+#include "utf8.h"
 
 namespace {
 
@@ -250,13 +250,12 @@ void IniDocument::read(std::string_view text, std::string_view source) {
             continue;
         }
         if (!current) {
-            throw IniError(line_error(source, line_number,
-                                      "line before the first section header: " + quoted(content)));
+            throw IniError(line_error(source, line_number, "line before the first section header: " + quoted(content)));
         }
         const std::size_t delimiter = content.find_first_of("=:");
         if (delimiter == std::string_view::npos) {
-            throw IniError(line_error(source, line_number,
-                                      "neither section header, key nor comment: " + quoted(content)));
+            throw IniError(
+                line_error(source, line_number, "neither section header, key nor comment: " + quoted(content)));
         }
         std::string key = lower_key(trim(content.substr(0, delimiter)));
         if (key.empty()) throw IniError(line_error(source, line_number, "key without a name"));
@@ -305,8 +304,7 @@ struct Interpolator {
     }
 
     IniError error(const std::string& problem) const {
-        return IniError("section [" + std::string(section_name) + "], key " + quoted(option) + ": " +
-                        problem);
+        return IniError("section [" + std::string(section_name) + "], key " + quoted(option) + ": " + problem);
     }
 
     void expand(std::string_view rest, int depth, std::string& out) const {
@@ -340,8 +338,7 @@ struct Interpolator {
                     out += *value;
                 }
                 if (out.size() > max_interpolated_size) {
-                    throw error("references expand to more than " + std::to_string(max_interpolated_size) +
-                                " bytes");
+                    throw error("references expand to more than " + std::to_string(max_interpolated_size) + " bytes");
                 }
             } else {
                 throw error("\"%\" must be written \"%%\" or \"%(name)s\": " + quoted(rest));

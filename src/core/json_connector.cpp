@@ -1,11 +1,10 @@
-#include "connector.h"
-
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "atomic_file.h"
 #include "config.h"
+#include "connector.h"
 #include "record_order.h"
 
 JSONConnector::JSONConnector(Config& config, Disk& disk)

@@ -11,9 +11,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_number_char(char c) {
-    return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
+bool is_number_char(char c) { return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
 // A JSON number as sign, significant digits (no leading or trailing zeros)
 // and exponent: the value is 0.digits * 10^exponent. Zero has no digits,
@@ -36,8 +34,8 @@ Decimal decimal_of(std::string_view number) {
         d.negative = true;
         ++i;
     }
-    std::string mantissa;     // all its digits, the point left out
-    std::int64_t point = 0;   // how many of them stand before the point
+    std::string mantissa;    // all its digits, the point left out
+    std::int64_t point = 0;  // how many of them stand before the point
     bool after_point = false;
     for (; i < number.size() && (is_digit(number[i]) || number[i] == '.'); ++i) {
         if (number[i] == '.') {
@@ -70,9 +68,7 @@ Decimal decimal_of(std::string_view number) {
 
 bool same_decimal_value(std::string_view a, std::string_view b) { return decimal_of(a) == decimal_of(b); }
 
-bool is_whole_number_form(std::string_view number) {
-    return number.find_first_of(".eE") == std::string_view::npos;
-}
+bool is_whole_number_form(std::string_view number) { return number.find_first_of(".eE") == std::string_view::npos; }
 
 // Whole numbers come back unchanged when they fit the reader's 64-bit
 // integers; all others are read as a double and written from it.

@@ -12,18 +12,24 @@ void FastJsonReader::skip_blanks() {
 bool FastJsonReader::read_value(AddressRecord& value, int depth) {
     if (p_ == end_) return false;
     switch (*p_) {
-        case '{': return read_object(value, depth);
-        case '[': return read_array(value, depth);
+        case '{':
+            return read_object(value, depth);
+        case '[':
+            return read_array(value, depth);
         case '"': {
             std::string text;
             if (!read_string(text)) return false;
             value = std::move(text);
             return true;
         }
-        case 't': return read_literal("true", value, true);
-        case 'f': return read_literal("false", value, false);
-        case 'n': return read_literal("null", value, nullptr);
-        default: return read_integer(value);
+        case 't':
+            return read_literal("true", value, true);
+        case 'f':
+            return read_literal("false", value, false);
+        case 'n':
+            return read_literal("null", value, nullptr);
+        default:
+            return read_integer(value);
     }
 }
 
@@ -162,16 +168,34 @@ bool FastJsonReader::read_escape(std::string& out) {
     if (p_ == end_) return false;
     const char c = *p_++;
     switch (c) {
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
-        case 'u': break;
-        default: return false;
+        case '"':
+            out += '"';
+            return true;
+        case '\\':
+            out += '\\';
+            return true;
+        case '/':
+            out += '/';
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
     }
     std::uint32_t code;
     if (!read_hex4(code)) return false;
@@ -193,10 +217,14 @@ bool FastJsonReader::read_hex4(std::uint32_t& code) {
     for (int i = 0; i < 4; ++i) {
         const char h = *p_++;
         std::uint32_t digit;
-        if (h >= '0' && h <= '9') digit = static_cast<std::uint32_t>(h - '0');
-        else if (h >= 'a' && h <= 'f') digit = static_cast<std::uint32_t>(h - 'a' + 10);
-        else if (h >= 'A' && h <= 'F') digit = static_cast<std::uint32_t>(h - 'A' + 10);
-        else return false;
+        if (h >= '0' && h <= '9')
+            digit = static_cast<std::uint32_t>(h - '0');
+        else if (h >= 'a' && h <= 'f')
+            digit = static_cast<std::uint32_t>(h - 'a' + 10);
+        else if (h >= 'A' && h <= 'F')
+            digit = static_cast<std::uint32_t>(h - 'A' + 10);
+        else
+            return false;
         code = code * 16 + digit;
     }
     return true;

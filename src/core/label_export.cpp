@@ -34,8 +34,7 @@ SenderLines read_sender_lines(Config& config) {
     return sender;
 }
 
-void write_sender_address_to_csv(const AddressRecord& /*address*/, CsvWriter& csv_writer,
-                                 const SenderLines& sender) {
+void write_sender_address_to_csv(const AddressRecord& /*address*/, CsvWriter& csv_writer, const SenderLines& sender) {
     const auto& l = sender.lines;
     csv_writer.write_row({l[0], l[1], l[2], l[3]});
 }

@@ -37,8 +37,7 @@ struct SenderLines {
 SenderLines read_sender_lines(Config& config);
 
 // Writes one sender row; the address is not used, the row is the same for all.
-void write_sender_address_to_csv(const AddressRecord& address, CsvWriter& csv_writer,
-                                 const SenderLines& sender);
+void write_sender_address_to_csv(const AddressRecord& address, CsvWriter& csv_writer, const SenderLines& sender);
 
 // Writes the recipient row: company (only when not ""), name, street, town.
 void write_receiver_address_to_csv(const AddressRecord& address, CsvWriter& csv_writer);
@@ -60,5 +59,4 @@ std::optional<std::string> many_labels_question(CountSum labels);
 // written), reads the sender lines, then writes the label file as a whole
 // through a temporary file, so it is either the complete new export or
 // unchanged. File errors throw FileError. The label file is written on `disk`.
-void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file,
-                   Disk& disk = real_disk());
+void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file, Disk& disk = real_disk());

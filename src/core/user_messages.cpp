@@ -24,7 +24,7 @@ std::string name_part(const std::string& path) {
 }
 
 bool is_directory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -40,11 +40,12 @@ std::string file_message(const FileError& error) {
                ". Prüfe, ob du in " + directory_part(path) + " Ordner anlegen darfst.";
     }
     if (!error.is_read() && missing_directory && name_part(path) == address_file_name) {
-        return "Der Datenordner " + directory + " existiert nicht. "
+        return "Der Datenordner " + directory +
+               " existiert nicht. "
                "Lege ihn an oder wähle in den Einstellungen einen anderen Ordner.";
     }
-    std::string text = "Die Datei " + path + (error.is_read() ? " konnte nicht gelesen werden: "
-                                                              : " konnte nicht geschrieben werden: ") +
+    std::string text = "Die Datei " + path +
+                       (error.is_read() ? " konnte nicht gelesen werden: " : " konnte nicht geschrieben werden: ") +
                        reason + ".";
     switch (number) {
         case EACCES:

@@ -136,7 +136,8 @@ void AddressTable::show(Fill& fill) {
     const tk::Obj table_word(path_), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
         values_word("-values");
     for (const Fill::Row& row : fill.rows) {
-        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word, id_word, row.id, values_word, row.values};
+        const tk::Obj words[] = {table_word, insert_word, parent_word, end_word,
+                                 id_word,    row.id,      values_word, row.values};
         interp_.eval(words);
     }
     shown_rows_ = std::move(fill.shown);  // rows no longer shown let go of their lists

@@ -35,8 +35,7 @@ public:
     // both packed into their parent, and the horizontal scroll bar
     // `xscroll_path`, packed under the table while the columns are wider
     // than the table.
-    AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path,
-                 std::string xscroll_path);
+    AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path, std::string xscroll_path);
     ~AddressTable();
     AddressTable(const AddressTable&) = delete;
     AddressTable& operator=(const AddressTable&) = delete;

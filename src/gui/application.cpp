@@ -40,14 +40,12 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
     bind_command("raise_window", "Fenster zeigen", [this](tk::Args) { raise_window(); });
     bind_select_all(tcl);
     if (on_interp) on_interp(tcl);
-    tcl.set_error_reporter([this](const std::string&, const std::string& why) {
-        show_error(*root, error_title, why, ".");
-    });
+    tcl.set_error_reporter(
+        [this](const std::string&, const std::string& why) { show_error(*root, error_title, why, "."); });
     tcl.set_error_explainer([](const std::exception& error) { return user_message(error); });
     tcl.call("wm", "title", ".", title_with_version());
-    tcl.call("wm", "protocol", ".", "WM_DELETE_WINDOW", bind_command("on_close", "Quit", [this](tk::Args) {
-                 on_close();
-             }));
+    tcl.call("wm", "protocol", ".", "WM_DELETE_WINDOW",
+             bind_command("on_close", "Quit", [this](tk::Args) { on_close(); }));
     place_on_screen(tcl, ".", main_window_placement);
     set_window_icon(tcl);
     try {
@@ -203,15 +201,12 @@ void Application::build_layout() {
         tcl.call("button", path, "-text", text, "-width", 8, "-command", command);
         tcl.call("pack", path, "-side", side);
     };
-    push_button(".top.insert", "Insert", "left", bind_command("insert_record", "Insert", [this](tk::Args) {
-                    insert_record();
-                }));
-    push_button(".top.delete", "Delete", "left", bind_command("delete_record", "Delete", [this](tk::Args) {
-                    delete_record();
-                }));
-    push_button(".top.export", "Export CSV", "left", bind_command("export_csv", "Export CSV", [this](tk::Args) {
-                    export_csv();
-                }));
+    push_button(".top.insert", "Insert", "left",
+                bind_command("insert_record", "Insert", [this](tk::Args) { insert_record(); }));
+    push_button(".top.delete", "Delete", "left",
+                bind_command("delete_record", "Delete", [this](tk::Args) { delete_record(); }));
+    push_button(".top.export", "Export CSV", "left",
+                bind_command("export_csv", "Export CSV", [this](tk::Args) { export_csv(); }));
     push_button(".top.toggle", "Toggle Aktiv", "left",
                 bind_command("toggle_active", "Toggle Aktiv", [this](tk::Args) { toggle_active(); }));
     tcl.call("checkbutton", ".top.filter", "-text", "Filter aktiv", "-variable", filter_active->name(), "-command",
@@ -224,25 +219,27 @@ void Application::build_layout() {
     table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll", ".data.xscroll");
     const std::string& table_widget = table->path();
 
-    const auto int_arg = [this](tk::Args args, size_t i) { return static_cast<int>(tk::Obj(args[i]).to_int(root->get())); };
-    tcl.call("bind", table_widget, "<ButtonRelease-1>",
-             tk::list({bind_command("mouse_click", "Sortieren", [this, int_arg](tk::Args args) {
-                           mouse_click(int_arg(args, 1), int_arg(args, 2));
-                       }),
-                       "%x", "%y"}));
+    const auto int_arg = [this](tk::Args args, size_t i) {
+        return static_cast<int>(tk::Obj(args[i]).to_int(root->get()));
+    };
+    tcl.call(
+        "bind", table_widget, "<ButtonRelease-1>",
+        tk::list({bind_command("mouse_click", "Sortieren",
+                               [this, int_arg](tk::Args args) { mouse_click(int_arg(args, 1), int_arg(args, 2)); }),
+                  "%x", "%y"}));
     // As the "Delete" button, with the same question.
     tcl.call("bind", table_widget, "<Delete>", tk::qualified("delete_record"));
     tcl.call("bind", table_widget, "<Return>",
              bind_command("enter_button", "Adresse bearbeiten", [this](tk::Args) { enter_button(); }));
     tcl.call("bind", table_widget, "<Double-Button-1>",
-             tk::list({bind_command("mouse_click_double", "Adresse bearbeiten",
-                                    [this, int_arg](tk::Args args) {
-                                        mouse_click_double(int_arg(args, 1), int_arg(args, 2));
-                                    }),
+             tk::list({bind_command(
+                           "mouse_click_double", "Adresse bearbeiten",
+                           [this, int_arg](tk::Args args) { mouse_click_double(int_arg(args, 1), int_arg(args, 2)); }),
                        "%x", "%y"}));
     const std::string focus_table_command =
-        tk::list({bind_command("focus_table", "Tabelle", [this](tk::Args args) { focus_table(tk::Obj(args[1]).str()); }),
-                  "%K"})
+        tk::list(
+            {bind_command("focus_table", "Tabelle", [this](tk::Args args) { focus_table(tk::Obj(args[1]).str()); }),
+             "%K"})
             .str();
     tcl.call("bind", ".", "<Up>", focus_table_command);
     tcl.call("bind", ".", "<Down>", focus_table_command);

@@ -38,8 +38,7 @@ public:
     enum class StartMode { run, build_only };
 
     // `on_interp` runs as soon as the interpreter exists (tests hook in there).
-    explicit Application(StartMode mode = StartMode::run,
-                         const std::function<void(tk::Interp&)>& on_interp = {});
+    explicit Application(StartMode mode = StartMode::run, const std::function<void(tk::Interp&)>& on_interp = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

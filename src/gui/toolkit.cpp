@@ -1,7 +1,6 @@
 #include "toolkit.h"
 
 #include <tk.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,8 +265,7 @@ void Interp::update() { call("update"); }
 
 void Interp::run_event_loop() { Tk_MainLoop(); }
 
-Variable::Variable(Interp& interp, std::string_view prefix)
-    : interp_(interp), name_(interp.unique_name(prefix)) {}
+Variable::Variable(Interp& interp, std::string_view prefix) : interp_(interp), name_(interp.unique_name(prefix)) {}
 
 Variable::~Variable() {
     if (!Tcl_InterpDeleted(interp_.get())) Tcl_UnsetVar2(interp_.get(), name_.c_str(), nullptr, TCL_GLOBAL_ONLY);

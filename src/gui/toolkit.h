@@ -136,7 +136,7 @@ public:
     std::string unique_window_path(std::string_view prefix);
 
     bool window_exists(const std::string& path);
-    void update();  // processes all pending events and idle tasks
+    void update();          // processes all pending events and idle tasks
     void run_event_loop();  // until the main window is destroyed
 
 private:

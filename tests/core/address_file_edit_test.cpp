@@ -2,8 +2,6 @@
 // text must write what the same edit applied to the whole list holds, for
 // the store's single changes and for edits that carry several.
 
-#include "address_file.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "address_file.h"
 #include "address_file_samples.h"
 #include "atomic_file.h"
 #include "config.h"
@@ -44,15 +43,14 @@ TEST(AddressFileChanges, WriteWhatTheWholeListWouldHold) {
         const std::string text = maker.below(2) ? library_layout(records) : hand_written(Json(records), maker);
         write_text_file(file, (maker.below(8) == 0 ? "\xEF\xBB\xBF" : "") + text);
         AddressList expected = filled(Json::parse(text).get<AddressList>());
-        const RecordId some_id = records.empty() || maker.below(4) == 0
-                                     ? 123456789
-                                     : id_of(records[maker.below(records.size())]);
+        const RecordId some_id =
+            records.empty() || maker.below(4) == 0 ? 123456789 : id_of(records[maker.below(records.size())]);
         JSONConnector store(config);
         switch (maker.below(3)) {
             case 0: {
                 store.delete_by_id(some_id);
-                auto found = std::find_if(expected.begin(), expected.end(),
-                                          [&](const Json& r) { return id_of(r) == some_id; });
+                auto found =
+                    std::find_if(expected.begin(), expected.end(), [&](const Json& r) { return id_of(r) == some_id; });
                 if (found != expected.end()) expected.erase(found);
                 break;
             }
@@ -131,9 +129,15 @@ struct Change {
 
 void add_to(AddressFileEdit& edit, const Change& change) {
     switch (change.kind) {
-        case Change::drop: edit.drop(change.id); break;
-        case Change::replace: edit.replace(change.record); break;
-        case Change::append: edit.append(change.record); break;
+        case Change::drop:
+            edit.drop(change.id);
+            break;
+        case Change::replace:
+            edit.replace(change.record);
+            break;
+        case Change::append:
+            edit.append(change.record);
+            break;
     }
 }
 
@@ -188,22 +192,26 @@ TEST_F(EditTest, SeveralChangesInOneRewriteAsIfMadeOneAfterTheOther) {
         std::vector<Change> changes;
         for (std::size_t i = 1 + maker.below(6); i > 0; --i) {
             switch (maker.below(3)) {
-                case 0: changes.push_back({Change::drop, some_id(), {}}); break;
+                case 0:
+                    changes.push_back({Change::drop, some_id(), {}});
+                    break;
                 case 1: {
                     const RecordId id = some_id();
                     changes.push_back({Change::replace, id, maker.record(id)});
                     break;
                 }
-                default: changes.push_back({Change::append, 0, maker.record(-5)});
+                default:
+                    changes.push_back({Change::append, 0, maker.record(-5)});
             }
         }
         AddressFileEdit edit;
         for (const Change& change : changes) add_to(edit, change);
         const AddressList expected = changed_by_hand(filled(records), changes);
-        const AddressList expected_added(expected.end() - static_cast<std::ptrdiff_t>(std::count_if(
-                                             changes.begin(), changes.end(),
-                                             [](const Change& c) { return c.kind == Change::append; })),
-                                         expected.end());
+        const AddressList expected_added(
+            expected.end() -
+                static_cast<std::ptrdiff_t>(std::count_if(changes.begin(), changes.end(),
+                                                          [](const Change& c) { return c.kind == Change::append; })),
+            expected.end());
 
         // Through the whole list.
         AddressList list = parse_address_file(text, "f");
@@ -255,8 +263,9 @@ TEST_F(EditTest, NoIdAfterTheLargestPossibleOneAndNothingWritten) {
 
     AddressFileEdit two = one;
     two.append({{"name", "zu viel"}});
-    const std::string message = "Die Adressdatei f enthält schon die größte mögliche record_id 9223372036854775807; "
-                                "es kann keine Adresse mehr angelegt werden.";
+    const std::string message =
+        "Die Adressdatei f enthält schon die größte mögliche record_id 9223372036854775807; "
+        "es kann keine Adresse mehr angelegt werden.";
     for (const bool one_pass : {true, false}) {
         try {
             if (one_pass) {
@@ -339,7 +348,8 @@ TEST(AddressFileEditRecords, AreRefusedWithTheirProblemWhenTheFileCouldNotHoldTh
         {{{"record_id", std::numeric_limits<RecordId>::min()}}, false, ""},
         {{{"record_id", static_cast<std::uint64_t>(std::numeric_limits<RecordId>::max())}}, false, ""},
         // The text keys in their own order, whatever the record's.
-        {{{"anzahl", 3}, {"record_id", 0}, {"aktiv", true}}, false,
+        {{{"anzahl", 3}, {"record_id", 0}, {"aktiv", true}},
+         false,
          "Der Wert von \"aktiv\" in der Adresse ist kein Text."},
         {{{"record_id", "x"}, {"name", 5}}, false, "Die Adresse hat keine gültige record_id."},
         // An appended record gets its id from the store.

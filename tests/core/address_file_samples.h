@@ -26,7 +26,8 @@ inline ::testing::AssertionResult same_tree(const Json& a, const Json& b, const 
         if (a.size() != b.size()) return ::testing::AssertionFailure() << where << ": member count differs";
         auto ib = b.items().begin();
         for (const auto& ia : a.items()) {
-            if (ia.key() != ib.key()) return ::testing::AssertionFailure() << where << ": key " << ia.key() << " vs " << ib.key();
+            if (ia.key() != ib.key())
+                return ::testing::AssertionFailure() << where << ": key " << ia.key() << " vs " << ib.key();
             auto inner = same_tree(ia.value(), ib.value(), where + "." + ia.key());
             if (!inner) return inner;
             ++ib;
@@ -54,10 +55,37 @@ public:
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
 
     std::string text() {
-        static const std::vector<std::string> pieces = {
-            "a", "Z", " ", "0", "/", "\"", "\\", "\x7f", "ä", "ß", "Ö", "€", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF",
-            "Straße", "Müller & Söhne", "\n", "\r", "\t", "\b", "\f", std::string(1, '\0'), "\x01", "\x1f", "\x0b", "{", "]",
-            ",", ":", "\xC2\x80", "\xF4\x8F\xBF\xBF"};
+        static const std::vector<std::string> pieces = {"a",
+                                                        "Z",
+                                                        " ",
+                                                        "0",
+                                                        "/",
+                                                        "\"",
+                                                        "\\",
+                                                        "\x7f",
+                                                        "ä",
+                                                        "ß",
+                                                        "Ö",
+                                                        "€",
+                                                        "\xF0\x9F\x98\x80",
+                                                        "\xEF\xBF\xBF",
+                                                        "Straße",
+                                                        "Müller & Söhne",
+                                                        "\n",
+                                                        "\r",
+                                                        "\t",
+                                                        "\b",
+                                                        "\f",
+                                                        std::string(1, '\0'),
+                                                        "\x01",
+                                                        "\x1f",
+                                                        "\x0b",
+                                                        "{",
+                                                        "]",
+                                                        ",",
+                                                        ":",
+                                                        "\xC2\x80",
+                                                        "\xF4\x8F\xBF\xBF"};
         std::string out;
         const std::size_t n = below(4) == 0 ? 0 : below(24);
         for (std::size_t i = 0; i < n; ++i) out += pieces[below(pieces.size())];
@@ -70,14 +98,22 @@ public:
                 // Not whole: the rare value that makes the reader hand over to the library.
                 if (whole_numbers_only || below(20) != 0) return text();
                 return std::vector<double>{3.25, -0.0, 1e300, 0.1}[below(4)];
-            case 0: return text();
-            case 1: return static_cast<std::int64_t>(random_() % 2000001) - 1000000;
-            case 2: return static_cast<std::uint64_t>(random_()) << 32 | random_();
-            case 3: return std::numeric_limits<std::int64_t>::min();
-            case 4: return std::numeric_limits<std::uint64_t>::max();
-            case 5: return below(2) == 0;
-            case 6: return nullptr;
-            case 8: return below(2) ? Json::object() : Json::array();
+            case 0:
+                return text();
+            case 1:
+                return static_cast<std::int64_t>(random_() % 2000001) - 1000000;
+            case 2:
+                return static_cast<std::uint64_t>(random_()) << 32 | random_();
+            case 3:
+                return std::numeric_limits<std::int64_t>::min();
+            case 4:
+                return std::numeric_limits<std::uint64_t>::max();
+            case 5:
+                return below(2) == 0;
+            case 6:
+                return nullptr;
+            case 8:
+                return below(2) ? Json::object() : Json::array();
             case 9: {
                 Json object = Json::object();
                 for (std::size_t i = below(4); i > 0; --i) object[text()] = value(depth + 1);
@@ -154,7 +190,8 @@ inline std::string hand_written(const Json& value, RecordMaker& random) {
             const auto c = static_cast<unsigned char>(text[i]);
             std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
             std::uint32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
-            for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            for (std::size_t k = 1; k < length; ++k)
+                code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
             const auto hex4 = [&](std::uint32_t u) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, random.below(2) ? "\\u%04X" : "\\u%04x", u);
@@ -199,4 +236,3 @@ inline std::string hand_written(const Json& value, RecordMaker& random) {
     if (value.is_string()) return string(value.get<std::string>());
     return value.dump();
 }
-

@@ -24,8 +24,10 @@ TEST(AddressFileWriter, RefusesIllFormedUtf8AsTheLibraryDoes) {
     for (const std::string bad : {"M\xfcller", "\xc3", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\xc0\xaf"}) {
         for (const bool as_key : {false, true}) {
             Json record = {{"record_id", 1}, {"name", "ok"}};
-            if (as_key) record[bad] = "x";
-            else record["firma"] = bad;
+            if (as_key)
+                record[bad] = "x";
+            else
+                record["firma"] = bad;
             std::string expected;
             try {
                 library_layout({record});
@@ -70,18 +72,39 @@ TEST(AddressFileReader, RepeatedNamesNumbersAndLiteralsAsTheLibraryHasThem) {
 
 TEST(AddressFileReader, RefusesWhatTheLibraryRefuses) {
     for (const std::string text : {
-             "[{\"record_id\": 01}]", "[{\"record_id\": -}]", "[{\"record_id\": -01}]", "[{\"record_id\": 1.}]",
-             "[{\"record_id\": .5}]", "[{\"record_id\": +1}]", "[{\"record_id\": 1e}]", "[{\"record_id\": 1}]x",
-             "[{\"record_id\": 1},]", "[{\"record_id\": 1} {\"record_id\": 2}]", "[{\"record_id\": 1, }]",
-             "[{\"record_id\": 1}", "[{\"record_id\": 1}]]", "[{\"record_id\": 1 \"name\": \"x\"}]",
-             "[{\"record_id\": tru}]", "[{\"record_id\": nul}]", "[{\"record_id\": True}]", "[{1: 2}]",
-             "[{\"record_id\" 1}]", "[{\"record_id\": 1, \"name\": \"a\x1f" "b\"}]",
-             "[{\"record_id\": 1, \"name\": \"\\ud800\"}]", "[{\"record_id\": 1, \"name\": \"\\udc00\"}]",
-             "[{\"record_id\": 1, \"name\": \"\\ud800\\u0041\"}]", "[{\"record_id\": 1, \"name\": \"\\q\"}]",
-             "[{\"record_id\": 1, \"name\": \"\\u12\"}]", "[{\"record_id\": 1, \"name\": \"\\u12g4\"}]",
-             "[{\"record_id\": 1, \"name\": \"x}]", "[{\"record_id\": 1, \"name\": \"\xc3\"}]",
-             "[{\"record_id\": 1, \"name\": \"\xe2\x82\"}]", "[{\"record_id\": 1, \"name\": \"\xf8\x88\x80\x80\x80\"}]",
-             "[{\"record_id\": 1}]\f", "\v[{\"record_id\": 1}]",
+             "[{\"record_id\": 01}]",
+             "[{\"record_id\": -}]",
+             "[{\"record_id\": -01}]",
+             "[{\"record_id\": 1.}]",
+             "[{\"record_id\": .5}]",
+             "[{\"record_id\": +1}]",
+             "[{\"record_id\": 1e}]",
+             "[{\"record_id\": 1}]x",
+             "[{\"record_id\": 1},]",
+             "[{\"record_id\": 1} {\"record_id\": 2}]",
+             "[{\"record_id\": 1, }]",
+             "[{\"record_id\": 1}",
+             "[{\"record_id\": 1}]]",
+             "[{\"record_id\": 1 \"name\": \"x\"}]",
+             "[{\"record_id\": tru}]",
+             "[{\"record_id\": nul}]",
+             "[{\"record_id\": True}]",
+             "[{1: 2}]",
+             "[{\"record_id\" 1}]",
+             "[{\"record_id\": 1, \"name\": \"a\x1f"
+             "b\"}]",
+             "[{\"record_id\": 1, \"name\": \"\\ud800\"}]",
+             "[{\"record_id\": 1, \"name\": \"\\udc00\"}]",
+             "[{\"record_id\": 1, \"name\": \"\\ud800\\u0041\"}]",
+             "[{\"record_id\": 1, \"name\": \"\\q\"}]",
+             "[{\"record_id\": 1, \"name\": \"\\u12\"}]",
+             "[{\"record_id\": 1, \"name\": \"\\u12g4\"}]",
+             "[{\"record_id\": 1, \"name\": \"x}]",
+             "[{\"record_id\": 1, \"name\": \"\xc3\"}]",
+             "[{\"record_id\": 1, \"name\": \"\xe2\x82\"}]",
+             "[{\"record_id\": 1, \"name\": \"\xf8\x88\x80\x80\x80\"}]",
+             "[{\"record_id\": 1}]\f",
+             "\v[{\"record_id\": 1}]",
          }) {
         EXPECT_THROW(Json::parse(text), Json::parse_error) << text;
         EXPECT_THROW(parse_address_file(text, "f"), AddressFileError) << text;
@@ -140,9 +163,15 @@ TEST(AddressFileReader, EverySpoiltDocumentIsRefusedOrReadAsTheLibraryReadsIt) {
         if (text.empty()) continue;
         const std::size_t at = maker.below(text.size());
         switch (maker.below(3)) {
-            case 0: text.erase(at, 1); break;
-            case 1: text.insert(at, 1, text[at]); break;
-            default: text[at] = noise[maker.below(noise.size())]; break;
+            case 0:
+                text.erase(at, 1);
+                break;
+            case 1:
+                text.insert(at, 1, text[at]);
+                break;
+            default:
+                text[at] = noise[maker.below(noise.size())];
+                break;
         }
         Json expected;
         bool library_accepts = true;
@@ -202,8 +231,14 @@ TEST(FormatAddressFile, HasTheExactLayoutAndEscapesOnlyWhatJsonNeeds) {
 }
 
 TEST(FormatAddressFile, ReadsBackWhatItWrote) {
-    AddressList records = {
-        {{"record_id", 3}, {"aktiv", "x"}, {"firma", "Ä\"\\\n"}, {"name", "n"}, {"strasse", ""},
-         {"plzort", ""}, {"email", ""}, {"anzahl", "1"}, {"zusatz", {1, 2}}}};
+    AddressList records = {{{"record_id", 3},
+                            {"aktiv", "x"},
+                            {"firma", "Ä\"\\\n"},
+                            {"name", "n"},
+                            {"strasse", ""},
+                            {"plzort", ""},
+                            {"email", ""},
+                            {"anzahl", "1"},
+                            {"zusatz", {1, 2}}}};
     EXPECT_EQ(parse_address_file(format_address_file(records), "f"), records);
 }

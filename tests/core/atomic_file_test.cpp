@@ -1,6 +1,11 @@
 #include "atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -10,12 +15,6 @@
 #include <optional>
 #include <set>
 #include <string>
-
-#include <sys/resource.h>
-#include <sys/types.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "faulty_disk.h"
 #include "test_files.h"
@@ -66,12 +65,10 @@ TEST(ReadFileIfExists, WhatCannotBeReadIsNothingOrAnError) {
         std::string relative_path;
         int expected_errno;  // 0: nothing, no error
     };
-    for (const Case& c : {Case{"missing file", "missing", 0},
-                          Case{"missing directory", "no-dir/missing", 0},
-                          Case{"file as directory", "plain/missing", 0},
-                          Case{"directory in the file's place", "dir", EISDIR},
-                          Case{"link to a directory", "dirlink", EISDIR},
-                          Case{"file without read permission", "secret", EACCES}}) {
+    for (const Case& c :
+         {Case{"missing file", "missing", 0}, Case{"missing directory", "no-dir/missing", 0},
+          Case{"file as directory", "plain/missing", 0}, Case{"directory in the file's place", "dir", EISDIR},
+          Case{"link to a directory", "dirlink", EISDIR}, Case{"file without read permission", "secret", EACCES}}) {
         TempDir dir;
         write_text_file(dir.file("plain"), "x");
         std::filesystem::create_directory(dir.file("dir"));
@@ -86,8 +83,8 @@ TEST(ReadFileIfExists, WhatCannotBeReadIsNothingOrAnError) {
                           return check(c.expected_errno != 0, "no FileError") +
                                  check(content.has_value(), "read \"" + content.value_or("") + "\"");
                       } catch (const FileError& e) {
-                          return check(std::string(e.what()) != "Could not read file " + path + ": " +
-                                                                    std::strerror(c.expected_errno),
+                          return check(std::string(e.what()) !=
+                                           "Could not read file " + path + ": " + std::strerror(c.expected_errno),
                                        std::string("error ") + e.what());
                       }
                   }),
@@ -128,8 +125,8 @@ TEST(WriteFileAtomically, NewFileGetsTheCallersModeLessTheUmask) {
     struct Case {
         mode_t umask, new_file_mode, expected;
     };
-    for (const Case& c : {Case{022, 0600, 0600}, Case{022, 0666, 0644}, Case{077, 0666, 0600},
-                          Case{0, 0640, 0640}, Case{027, 0660, 0640}}) {
+    for (const Case& c : {Case{022, 0600, 0600}, Case{022, 0666, 0644}, Case{077, 0666, 0600}, Case{0, 0640, 0640},
+                          Case{027, 0660, 0640}}) {
         TempDir dir;
         UmaskGuard mask(c.umask);
         write_file_atomically(dir.file("new"), "content", c.new_file_mode);
@@ -317,14 +314,16 @@ TEST(WriteFileAtomically, StepsThatMayFailWithoutStoppingTheWrite) {
     };
     for (const Case& c : {
              Case{"locking the temporary file", Operation::flock, ENOLCK,
-                  [](const std::string&, const std::string& file) { return FaultyDisk::temporary_of(file); }, true, true},
+                  [](const std::string&, const std::string&file) { return FaultyDisk::temporary_of(file); }, true,
+                  true},
              Case{"keeping owner and group", Operation::fchown, EPERM,
-                  [](const std::string&, const std::string& file) { return FaultyDisk::temporary_of(file); }, false, true},
+                  [](const std::string&, const std::string&file) { return FaultyDisk::temporary_of(file); }, false,
+                  true},
              Case{"reading the umask", Operation::open, EACCES,
                   [](const std::string&, const std::string&) { return FaultyDisk::path_is("/proc/self/status"); }, true,
                   false},
              Case{"listing the directory for abandoned temporary files", Operation::read_directory, EACCES,
-                  [](const std::string& directory, const std::string&) { return FaultyDisk::path_is(directory); }, true,
+                  [](const std::string&directory, const std::string&) { return FaultyDisk::path_is(directory); }, true,
                   true},
          }) {
         for (const bool replaces : {false, true}) {
@@ -415,10 +414,9 @@ TEST(WriteFileAtomically, FailuresThrowAndLeaveEverythingAsItWas) {
         std::string relative_path;
         int expected_errno;
     };
-    for (const Case& c : {Case{"directory in the file's place", "dir", EISDIR},
-                          Case{"missing directory", "missing/f.json", ENOENT},
-                          Case{"file as directory", "plain/f.json", ENOTDIR},
-                          Case{"link to a directory", "dirlink", EISDIR}}) {
+    for (const Case& c :
+         {Case{"directory in the file's place", "dir", EISDIR}, Case{"missing directory", "missing/f.json", ENOENT},
+          Case{"file as directory", "plain/f.json", ENOTDIR}, Case{"link to a directory", "dirlink", EISDIR}}) {
         TempDir dir;
         std::filesystem::create_directory(dir.file("dir"));
         write_text_file(dir.file("dir/inside"), "kept");
@@ -432,8 +430,8 @@ TEST(WriteFileAtomically, FailuresThrowAndLeaveEverythingAsItWas) {
         } catch (const FileError& e) {
             EXPECT_EQ(e.error_number(), c.expected_errno) << c.what;
             EXPECT_EQ(e.path(), dir.file(c.relative_path)) << c.what;
-            EXPECT_EQ(std::string(e.what()), "Could not write file " + dir.file(c.relative_path) + ": " +
-                                                 std::strerror(c.expected_errno))
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not write file " + dir.file(c.relative_path) + ": " + std::strerror(c.expected_errno))
                 << c.what;
         }
         EXPECT_EQ(entries_of(dir.path()), before) << c.what;

@@ -97,7 +97,6 @@ TEST_F(ConfigTest, DirectoryThatCannotBeCreatedFails) {
     }
 }
 
-
 // Files as a person may write them, and the values the program reads.
 TEST_F(ConfigTest, ReadsTheValuesOfHandWrittenFiles) {
     struct Lookup {
@@ -109,13 +108,15 @@ TEST_F(ConfigTest, ReadsTheValuesOfHandWrittenFiles) {
         std::vector<Lookup> lookups;
     };
     const std::vector<Case> cases = {
-        {"missing and empty keys in existing sections", "[csv]\nother = 1\n[json]\npath = \n",
+        {"missing and empty keys in existing sections",
+         "[csv]\nother = 1\n[json]\npath = \n",
          {{"csv", "path", ""}, {"json", "path", ""}, {"csv", "other", "1"}}},
         {"a key in capitals", "[json]\nPATH = /daten\n", {{"json", "path", "/daten"}}},
         {"blanks around values, and comment signs within them",
          "[absender]\n0 =    Anna Muster   \n1 = Firma ; Abteilung\n2 = # Hausnummer\n",
          {{"absender", "0", "Anna Muster"}, {"absender", "1", "Firma ; Abteilung"}, {"absender", "2", "# Hausnummer"}}},
-        {"CRLF line ends", "[json]\r\npath = /daten\r\n\r\n[csv]\r\npath = /export\r\n",
+        {"CRLF line ends",
+         "[json]\r\npath = /daten\r\n\r\n[csv]\r\npath = /export\r\n",
          {{"json", "path", "/daten"}, {"csv", "path", "/export"}}},
         {"a byte-order mark", "\xEF\xBB\xBF[json]\npath = /daten\n", {{"json", "path", "/daten"}}},
         // DEFAULT gives fallbacks, but no section of its own.
@@ -217,7 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Values, ConfigPercentTest,
                                          std::pair{"%%", "%%%%"}, std::pair{"%(path)s", "%%(path)s"},
                                          std::pair{"50%(x)s%", "50%%(x)s%%"}, std::pair{"no percent", "no percent"}));
 
-
 TEST_F(ConfigTest, ValueSetWithBlanksReadsTrimmed) {
     Config config;
     config.set("absender", "3", "  mit Blanks  ");
@@ -235,13 +235,11 @@ TEST_F(ConfigTest, MultiLineValueRoundTrip) {
     Config config;
     config.set("absender", "0", "Zeile eins\nZeile zwei\n\nZeile vier");
     config.set("absender", "1", "danach");
-    EXPECT_EQ(read_text_file(file()),
-              "[absender]\n0 = Zeile eins\n\tZeile zwei\n\t\n\tZeile vier\n1 = danach\n\n");
+    EXPECT_EQ(read_text_file(file()), "[absender]\n0 = Zeile eins\n\tZeile zwei\n\t\n\tZeile vier\n1 = danach\n\n");
     Config fresh;
     EXPECT_EQ(fresh.get("absender", "0"), "Zeile eins\nZeile zwei\n\nZeile vier");
     EXPECT_EQ(fresh.get("absender", "1"), "danach");
 }
-
 
 struct DamagedCase {
     const char* name;

@@ -1,6 +1,7 @@
 #include "connector.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "atomic_file.h"
 #include "config.h"
@@ -150,8 +149,8 @@ TEST_F(StoreTest, MissingTextKeysAreAddedAtTheEndAndStoredByTheNextRewrite) {
     write_text_file(file(), R"([{"name": "N", "record_id": 1, "firma": "F"}, {"record_id": 2}])");
     AddressList records = store().get_all();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(keys_of(records[0]), (std::vector<std::string>{"name", "record_id", "firma", "aktiv", "strasse",
-                                                             "plzort", "email", "anzahl"}));
+    EXPECT_EQ(keys_of(records[0]), (std::vector<std::string>{"name", "record_id", "firma", "aktiv", "strasse", "plzort",
+                                                             "email", "anzahl"}));
     EXPECT_EQ(text_of(records[0], "email"), "");
     EXPECT_EQ(records[0]["email"], "");
 
@@ -239,8 +238,8 @@ TEST_F(StoreTest, RepeatedMemberNameKeepsTheLastValueAtTheFirstPlace) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(id_of(records[0]), 7);
     EXPECT_EQ(text_of(records[0], "name"), "letzter");
-    EXPECT_EQ(keys_of(records[0]), (std::vector<std::string>{"record_id", "name", "firma", "aktiv", "strasse",
-                                                             "plzort", "email", "anzahl"}));
+    EXPECT_EQ(keys_of(records[0]), (std::vector<std::string>{"record_id", "name", "firma", "aktiv", "strasse", "plzort",
+                                                             "email", "anzahl"}));
     // The id check sees only the surviving id: 1 is free, 7 is taken.
     EXPECT_EQ(store().get_by_id(1), std::nullopt);
     EXPECT_NE(store().get_by_id(7), std::nullopt);
@@ -359,7 +358,10 @@ TEST_F(StoreTest, NewAddressFileIsPrivateAndAnOldOneKeepsItsMode) {
              AddressRecord record = inserted_record();
              connector.create_new(record);
          }},
-        {"update_record", [](JSONConnector& connector) { connector.update_record({{"record_id", 0}}); }},
+        {"update_record",
+         [](JSONConnector& connector) {
+             connector.update_record({{"record_id", 0}});
+         }},
         {"delete_by_id", [](JSONConnector& connector) { connector.delete_by_id(0); }},
     };
     for (const auto& [what, write] : writes) {
@@ -432,9 +434,9 @@ TEST_F(StoreTest, EmptyFilesAndByteOrderMarkAreAccepted) {
         std::string text;
         std::vector<RecordId> ids;
     };
-    for (const Case& c : {Case{"", {}}, Case{" \r\n\t\n", {}}, Case{"\xEF\xBB\xBF", {}},
-                          Case{"\xEF\xBB\xBF  \n", {}}, Case{"\xEF\xBB\xBF[]", {}},
-                          Case{"\xEF\xBB\xBF[{\"record_id\": 2}]\r\n", {2}}, Case{"\n[\r\n{\"record_id\": 0}\r\n]\n", {0}}}) {
+    for (const Case& c : {Case{"", {}}, Case{" \r\n\t\n", {}}, Case{"\xEF\xBB\xBF", {}}, Case{"\xEF\xBB\xBF  \n", {}},
+                          Case{"\xEF\xBB\xBF[]", {}}, Case{"\xEF\xBB\xBF[{\"record_id\": 2}]\r\n", {2}},
+                          Case{"\n[\r\n{\"record_id\": 0}\r\n]\n", {0}}}) {
         write_text_file(file(), c.text);
         EXPECT_EQ(ids_of(store().get_all()), c.ids) << c.text;
     }

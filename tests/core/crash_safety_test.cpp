@@ -3,12 +3,18 @@
 // process rewrites the file in a loop and is killed with SIGKILL, hundreds
 // of times: at random moments, and as a write begins.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,13 +25,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "atomic_file.h"
 #include "config.h"
@@ -51,9 +50,8 @@ public:
     ScratchDir() {
         std::error_code error;
         const bool in_memory = std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0;
-        std::string pattern =
-            (in_memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
-            "quendal-crash-XXXXXX";
+        std::string pattern = (in_memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
+                              "quendal-crash-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -135,8 +133,8 @@ bool next_temporary_file(const DirectoryWatch& watch, const std::set<std::string
 }
 
 struct KillReport {
-    int writes = 0;              // complete writes the killed helpers reported
-    int kills_mid_write = 0;     // kills that left a temporary file behind
+    int writes = 0;                       // complete writes the killed helpers reported
+    int kills_mid_write = 0;              // kills that left a temporary file behind
     int kills_mid_write_on_creation = 0;  // those of them that followed the creation
     std::set<int> versions_seen;
 };
@@ -235,8 +233,8 @@ KillReport kill_writer_repeatedly(const std::string& directory, const std::strin
 
 void expect_real_kills(const KillReport& report) {
     if (testing::Test::HasFailure()) return;  // the loop stopped early
-    std::printf("%d kills, %d of them mid-write (%d at a creation); %d complete writes\n", rounds, report.kills_mid_write,
-                report.kills_mid_write_on_creation, report.writes);
+    std::printf("%d kills, %d of them mid-write (%d at a creation); %d complete writes\n", rounds,
+                report.kills_mid_write, report.kills_mid_write_on_creation, report.writes);
     EXPECT_GE(report.writes, rounds);
     EXPECT_EQ(report.versions_seen, (std::set<int>{0, 1}));
     // Kills between the start of a write and its rename, the moments that
@@ -303,7 +301,9 @@ TEST_F(CrashSafetyTest, SettingsFileRewrittenBySet) {
 
     const KillReport report = kill_writer_repeatedly(
         directory, config->config_file(), [&](int version) { Config().set("absender", "0", values[version]); },
-        [&](const std::string& text) { return text == texts[0] ? 0 : text == texts[1] ? 1 : -1; });
+        [&](const std::string& text) { return text == texts[0]   ? 0
+                                              : text == texts[1] ? 1
+                                                                 : -1; });
     expect_real_kills(report);
     EXPECT_EQ(Config().get("absender", "0"), values[0]);
 }
@@ -321,7 +321,9 @@ TEST_F(CrashSafetyTest, LabelFileRewrittenByTheExport) {
 
     const KillReport report = kill_writer_repeatedly(
         out.path(), csv_file, [&](int version) { export_labels(lists[version], *config, csv_file); },
-        [&](const std::string& text) { return text == texts[0] ? 0 : text == texts[1] ? 1 : -1; });
+        [&](const std::string& text) { return text == texts[0]   ? 0
+                                              : text == texts[1] ? 1
+                                                                 : -1; });
     expect_real_kills(report);
 }
 
@@ -345,8 +347,7 @@ TEST(AbandonedTemporaryFiles, OnlyThoseOfDeadWritersAreRemoved) {
     std::sort(expected.begin(), expected.end());
     // The live writer's file is still there; the dead one's is gone.
     ASSERT_EQ(names.size(), expected.size() + 1);
-    for (const std::string& name : expected)
-        EXPECT_TRUE(names.count(name)) << name;
+    for (const std::string& name : expected) EXPECT_TRUE(names.count(name)) << name;
     EXPECT_EQ(std::find(names.begin(), names.end(), ".f.json.Ab12Cd.tmp"), names.end());
 
     live.commit();

@@ -25,15 +25,12 @@ TEST_P(CsvFieldTest, QuotesOnlyWhereNeeded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CsvFieldTest,
-    testing::Values(
-        FieldCase{"plain", "plain"}, FieldCase{"", ""},
-        FieldCase{" blanks around ", " blanks around "}, FieldCase{"semi;colon\ttab", "semi;colon\ttab"},
-        FieldCase{"Müller & Söhne", "Müller & Söhne"},
-        FieldCase{"Muster, GmbH", "\"Muster, GmbH\""},
-        FieldCase{"Das \"Haus\"", "\"Das \"\"Haus\"\"\""}, FieldCase{"\"", "\"\"\"\""},
-        FieldCase{"zwei\nZeilen", "\"zwei\nZeilen\""}, FieldCase{"cr\rhier", "\"cr\rhier\""},
-        FieldCase{"crlf\r\n", "\"crlf\r\n\""},
-        FieldCase{"\",\"", "\"\"\",\"\"\""}));
+    testing::Values(FieldCase{"plain", "plain"}, FieldCase{"", ""}, FieldCase{" blanks around ", " blanks around "},
+                    FieldCase{"semi;colon\ttab", "semi;colon\ttab"}, FieldCase{"Müller & Söhne", "Müller & Söhne"},
+                    FieldCase{"Muster, GmbH", "\"Muster, GmbH\""}, FieldCase{"Das \"Haus\"", "\"Das \"\"Haus\"\"\""},
+                    FieldCase{"\"", "\"\"\"\""}, FieldCase{"zwei\nZeilen", "\"zwei\nZeilen\""},
+                    FieldCase{"cr\rhier", "\"cr\rhier\""}, FieldCase{"crlf\r\n", "\"crlf\r\n\""},
+                    FieldCase{"\",\"", "\"\"\",\"\"\""}));
 
 TEST(CsvWriterTest, RowsAppendWithCrLfAndEmptyFieldsStayBare) {
     std::string out = "before|";

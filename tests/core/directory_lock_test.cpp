@@ -1,9 +1,10 @@
 // The lock on the data directory: one holder at a time, nothing written into
 // the directory, the holder named, and the lock gone with its process.
 
-#include <gtest/gtest.h>
+#include "directory_lock.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/fsuid.h>
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "directory_lock.h"
 #include "faulty_disk.h"
 #include "test_files.h"
 
@@ -92,8 +92,8 @@ TEST(DirectoryLock, AnEmptyPathIsTheWorkingDirectory) {
 TEST(DirectoryLock, ADirectoryThatIsNotThereNeedsNoLock) {
     TempDir dir;
     write_text_file(dir.file("a file"), "");
-    for (const std::string& path : {dir.file("missing"), dir.file("missing/deeper"), dir.file("a file"),
-                                    dir.file("a file/below")}) {
+    for (const std::string& path :
+         {dir.file("missing"), dir.file("missing/deeper"), dir.file("a file"), dir.file("a file/below")}) {
         SCOPED_TRACE(path);
         DirectoryLock lock(path);
         EXPECT_EQ(lock.state(), State::no_directory);

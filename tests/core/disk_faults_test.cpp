@@ -12,6 +12,11 @@
 // ordinary user's rights with it.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -27,12 +32,6 @@
 #include <string_view>
 #include <tuple>
 #include <vector>
-
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "atomic_file.h"
 #include "config.h"
@@ -50,8 +49,8 @@ constexpr const char* skip_mark = "SKIP: ";
 constexpr const char* new_mark = "Neuer Inhalt";
 
 AddressRecord address(RecordId id, const std::string& name, const std::string& anzahl) {
-    return {{"record_id", id}, {"aktiv", "x"},  {"firma", "Rösterei"},   {"name", name},
-            {"strasse", "Weg 1"}, {"plzort", "8000 Zürich"}, {"email", ""}, {"anzahl", anzahl}};
+    return {{"record_id", id},         {"aktiv", "x"}, {"firma", "Rösterei"}, {"name", name}, {"strasse", "Weg 1"},
+            {"plzort", "8000 Zürich"}, {"email", ""},  {"anzahl", anzahl}};
 }
 
 std::string label_file(Config& config) { return join_path(config.get("csv", "path"), label_file_name); }
@@ -68,8 +67,7 @@ void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<FileCase>& file_cases() {
     static const std::vector<FileCase> cases = {
-        {"address_file",
-         [](Config& config, Disk& disk) { return JSONConnector(config, disk).json_file(); },
+        {"address_file", [](Config& config, Disk& disk) { return JSONConnector(config, disk).json_file(); },
          [](Config& config, Disk& disk) {
              JSONConnector store(config, disk);
              for (const char* name : {"Anna", "Ben", "Clara"}) {
@@ -84,8 +82,7 @@ const std::vector<FileCase>& file_cases() {
          }},
         // Large enough that the store streams the new text into the
         // temporary file while it reads the old one.
-        {"large_address_file",
-         [](Config& config, Disk& disk) { return JSONConnector(config, disk).json_file(); },
+        {"large_address_file", [](Config& config, Disk& disk) { return JSONConnector(config, disk).json_file(); },
          [](Config& config, Disk& disk) {
              JSONConnector store(config, disk);
              AddressRecord large = address(0, "Anna", "1");
@@ -99,15 +96,11 @@ const std::vector<FileCase>& file_cases() {
              changed["notiz"] = new_mark;
              JSONConnector(config, disk).update_record(changed);
          }},
-        {"settings_file",
-         [](Config& config, Disk&) { return config.config_file(); },
+        {"settings_file", [](Config& config, Disk&) { return config.config_file(); },
          [](Config& config, Disk&) { config.set("absender", "0", "Quendal Kaffee AG"); },
          [](Config& config, Disk&) { config.set("absender", "0", new_mark + std::string(100000, 's')); }},
-        {"label_file",
-         [](Config& config, Disk&) { return label_file(config); },
-         [](Config& config, Disk& disk) {
-             export_labels({address(0, "Anna", "2")}, config, label_file(config), disk);
-         },
+        {"label_file", [](Config& config, Disk&) { return label_file(config); },
+         [](Config& config, Disk& disk) { export_labels({address(0, "Anna", "2")}, config, label_file(config), disk); },
          [](Config& config, Disk& disk) {
              export_labels({address(0, new_mark, "2000")}, config, label_file(config), disk);
          }},
@@ -260,8 +253,8 @@ TEST(ReadFault, AddressFileThatCannotBeReadIsAnError) {
         {"update_record", [](JSONConnector& store) { store.update_record(address(0, "Neu", "1")); }},
         {"delete_by_id", [](JSONConnector& store) { store.delete_by_id(0); }},
     };
-    for (const auto& [operation, error] : {std::pair{Operation::open, EACCES}, std::pair{Operation::open, EIO},
-                                           std::pair{Operation::read, EIO}}) {
+    for (const auto& [operation, error] :
+         {std::pair{Operation::open, EACCES}, std::pair{Operation::open, EIO}, std::pair{Operation::read, EIO}}) {
         TempDir base;
         ScopedHome home(base.file("home"));
         FaultyDisk disk;
@@ -309,8 +302,7 @@ TEST(ReadFault, SettingsFileThatFailsWhileReadIsAnError) {
              {"get", [](Config& config) { config.get("absender", "0"); }},
              {"set", [](Config& config) { config.set("absender", "0", new_mark); }},
              {"add_section", [](Config& config) { config.add_section("neu"); }},
-             {"export_labels",
-              [&](Config& config) {
+             {"export_labels", [&](Config& config) {
                   export_labels({address(0, "Anna", "1")}, config, base.file("export/" + std::string(label_file_name)),
                                 disk);
               }}}) {
@@ -424,8 +416,7 @@ TEST(SettingsWriteFault, DirectoryRemovedWhileRunning) {
         config.set("csv", "path", "/export");
         ADD_FAILURE() << "no FileError";
     } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Could not write file " + config.config_file() + ": " + std::strerror(ENOENT));
+        EXPECT_EQ(std::string(e.what()), "Could not write file " + config.config_file() + ": " + std::strerror(ENOENT));
     }
     EXPECT_FALSE(path_exists(directory));
 }

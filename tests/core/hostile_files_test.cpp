@@ -91,7 +91,11 @@ TEST_F(HostileFileTest, AddressFilesThatLoad) {
         {"the smallest 64-bit id", R"([{"record_id": -9223372036854775808}])", 1,
          [](const AddressList& records) { EXPECT_EQ(id_of(records[0]), INT64_MIN); }},
         {"escaped NUL and controls in a name", R"([{"record_id": 0, "name": "a\u0000b\u001fc"}])", 1,
-         [](const AddressList& records) { EXPECT_EQ(text_of(records[0], "name"), std::string("a\0b\x1f" "c", 5)); }},
+         [](const AddressList& records) {
+             EXPECT_EQ(text_of(records[0], "name"), std::string("a\0b\x1f"
+                                                                "c",
+                                                                5));
+         }},
         {"nulls and numbers in members the program does not know",
          R"([{"record_id": 0, "telefon": null, "kunde_seit": 1999, "rabatt": 2.5}])", 1,
          [](const AddressList& records) {
@@ -143,8 +147,7 @@ TEST_F(HostileFileTest, SettingsFilesThatRead) {
         {"a 1 MB line", "[absender]\n0 = " + long_value + "\n", "absender", "0", long_value},
         {"100000 keys in one section", many_keys, "absender", "zeile99999", "Text 99999"},
         {"100000 sections", many_sections, "s99999", "k", "99999"},
-        {"a reference to a 1 MB value", "[absender]\n0 = " + long_value + "\n1 = %(0)s\n", "absender", "1",
-         long_value},
+        {"a reference to a 1 MB value", "[absender]\n0 = " + long_value + "\n1 = %(0)s\n", "absender", "1", long_value},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,8 +18,7 @@
 namespace {
 
 AddressRecord address(const std::string& aktiv, const std::string& firma, const std::string& name,
-                      const std::string& strasse, const std::string& plzort,
-                      const std::string& anzahl) {
+                      const std::string& strasse, const std::string& plzort, const std::string& anzahl) {
     static RecordId next_id = 0;
     AddressRecord record = AddressRecord::object();
     record["record_id"] = next_id++;
@@ -50,8 +49,7 @@ protected:
         csv_file_ = out_.file(label_file_name);
     }
 
-    void set_sender(const std::string& l0, const std::string& l1, const std::string& l2,
-                    const std::string& l3) {
+    void set_sender(const std::string& l0, const std::string& l1, const std::string& l2, const std::string& l3) {
         config_->set("absender", "0", l0);
         config_->set("absender", "1", l1);
         config_->set("absender", "2", l2);
@@ -80,15 +78,14 @@ TEST_F(LabelExportTest, CompanyAddressHasFourFieldsOthersThree) {
     };
     EXPECT_EQ(export_and_read(addresses),
               quendal_sender + "Firma,Max Muster,Hauptstr. 1,12345 Ort\r\n" +  //
-                  quendal_sender + "Firma,Max Muster,Hauptstr. 1,12345 Ort\r\n" +
-                  quendal_sender + "\"Muster, Erika\",Weg 2,54321 Dorf\r\n");
+                  quendal_sender + "Firma,Max Muster,Hauptstr. 1,12345 Ort\r\n" + quendal_sender +
+                  "\"Muster, Erika\",Weg 2,54321 Dorf\r\n");
 }
 
 TEST_F(LabelExportTest, SenderLinesWithCommasAndQuotesAreQuoted) {
     set_sender("Muster, GmbH", "Das \"Haus\" am See", "", "CH");
     const AddressList addresses = {address("x", "", "A", "B", "C", "1")};
-    EXPECT_EQ(export_and_read(addresses),
-              "\"Muster, GmbH\",\"Das \"\"Haus\"\" am See\",,CH\r\nA,B,C\r\n");
+    EXPECT_EQ(export_and_read(addresses), "\"Muster, GmbH\",\"Das \"\"Haus\"\" am See\",,CH\r\nA,B,C\r\n");
 }
 
 TEST_F(LabelExportTest, SenderLinesNeverSetGiveEmptyFields) {
@@ -114,14 +111,10 @@ TEST_F(LabelExportTest, EachExportReadsTheSettingsFileAgain) {
 TEST_F(LabelExportTest, OnlyActiveAddressesWithPositiveCountsWriteLabels) {
     set_sender("S", "", "", "");
     const AddressList addresses = {
-        address("x", "", "Null", "s", "o", "0"),
-        address("x", "", "Minus", "s", "o", "-3"),
-        address("x", "", "Leer", "s", "o", ""),
-        address("", "", "Inaktiv", "s", "o", "1"),
-        address("X", "", "Gross", "s", "o", "1"),
-        address(" x", "", "Blank", "s", "o", "1"),
-        address("ja", "", "Ja", "s", "o", "1"),
-        address("", "", "InaktivUngueltig", "s", "o", "drei"),
+        address("x", "", "Null", "s", "o", "0"),      address("x", "", "Minus", "s", "o", "-3"),
+        address("x", "", "Leer", "s", "o", ""),       address("", "", "Inaktiv", "s", "o", "1"),
+        address("X", "", "Gross", "s", "o", "1"),     address(" x", "", "Blank", "s", "o", "1"),
+        address("ja", "", "Ja", "s", "o", "1"),       address("", "", "InaktivUngueltig", "s", "o", "drei"),
         address("x", "", "Gilt", "s", "o", " +002 "),
     };
     EXPECT_EQ(export_and_read(addresses), "S,,,\r\nGilt,s,o\r\nS,,,\r\nGilt,s,o\r\n");
@@ -161,8 +154,7 @@ TEST_F(LabelExportTest, InvalidCountStopsBeforeAnythingIsWritten) {
             ADD_FAILURE() << "no InvalidCountError";
         } catch (const InvalidCountError& e) {
             EXPECT_EQ(e.record(), addresses[1]);
-            EXPECT_EQ(std::string(e.what()),
-                      "Ungültige Anzahl \"" + bad + "\" bei Adresse \"Firma GmbH, Max Muster\"");
+            EXPECT_EQ(std::string(e.what()), "Ungültige Anzahl \"" + bad + "\" bei Adresse \"Firma GmbH, Max Muster\"");
         }
         EXPECT_EQ(read_text_file(csv_file_), old_content);
         EXPECT_EQ(names_in(out_.path()), std::set<std::string>{label_file_name});
@@ -180,16 +172,20 @@ TEST(CountLabelsTest, SumsThePositiveCountsOfActiveAddressesExactly) {
     const CountSum max64 = INT64_MAX;
     const std::vector<LabelTotalCase> cases = {
         {"no addresses", {}, 0},
-        {"empty, zero and negative counts", {address("x", "", "A", "", "", ""), address("x", "", "B", "", "", "0"),
-                                             address("x", "", "C", "", "", "-5"), address("x", "", "D", "", "", "2")},
+        {"empty, zero and negative counts",
+         {address("x", "", "A", "", "", ""), address("x", "", "B", "", "", "0"), address("x", "", "C", "", "", "-5"),
+          address("x", "", "D", "", "", "2")},
          2},
         {"inactive ones, also with counts that are no number",
-         {address("", "", "A", "", "", "7"), address("X", "", "B", "", "", "viele"), address("x", "", "C", "", "", " 3 ")},
+         {address("", "", "A", "", "", "7"), address("X", "", "B", "", "", "viele"),
+          address("x", "", "C", "", "", " 3 ")},
          3},
-        {"two of the largest count", {address("x", "", "A", "", "", max), address("x", "", "B", "", "", max)},
+        {"two of the largest count",
+         {address("x", "", "A", "", "", max), address("x", "", "B", "", "", max)},
          max64 + max64},
         {"the smallest count takes nothing away",
-         {address("x", "", "A", "", "", max), address("x", "", "B", "", "", "-9223372036854775808")}, max64},
+         {address("x", "", "A", "", "", max), address("x", "", "B", "", "", "-9223372036854775808")},
+         max64},
     };
     for (const LabelTotalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,10 +194,9 @@ TEST(CountLabelsTest, SumsThePositiveCountsOfActiveAddressesExactly) {
 }
 
 TEST(CountLabelsTest, TheFirstActiveAddressWithAnInvalidCountIsNamed) {
-    const AddressList addresses = {address("", "", "Inaktiv", "", "", "nie"),
-                                   address("x", "", "Riesig", "", "", "9223372036854775807"),
-                                   address("x", "", "Erste", "", "", "9223372036854775808"),
-                                   address("x", "", "Zweite", "", "", "zwei")};
+    const AddressList addresses = {
+        address("", "", "Inaktiv", "", "", "nie"), address("x", "", "Riesig", "", "", "9223372036854775807"),
+        address("x", "", "Erste", "", "", "9223372036854775808"), address("x", "", "Zweite", "", "", "zwei")};
     try {
         count_labels(addresses);
         ADD_FAILURE() << "no InvalidCountError";
@@ -233,9 +228,10 @@ TEST_F(LabelExportTest, PathsThatCannotTakeTheFileAreReportedAndNothingChanges) 
         std::string relative_path;
         int expected_errno;
     };
-    for (const Case& c : {Case{"missing directory on the path", std::string("fehlt/") + label_file_name, ENOENT},
-                          Case{"plain file in place of the directory", std::string("datei/") + label_file_name, ENOTDIR},
-                          Case{"directory in place of the file", "ordner", EISDIR}}) {
+    for (const Case& c :
+         {Case{"missing directory on the path", std::string("fehlt/") + label_file_name, ENOENT},
+          Case{"plain file in place of the directory", std::string("datei/") + label_file_name, ENOTDIR},
+          Case{"directory in place of the file", "ordner", EISDIR}}) {
         SCOPED_TRACE(c.what);
         TempDir out;
         write_text_file(out.file("datei"), "kein Verzeichnis");
@@ -267,8 +263,7 @@ TEST_F(LabelExportTest, LargeCountWritesEveryLabel) {
     const std::string last = quendal_sender + "Letzte,Gasse,Ort\r\n";
     ASSERT_EQ(content.size(), pair.size() * count + last.size());
     std::size_t rows = 0;
-    for (std::size_t at = content.find("\r\n"); at != std::string::npos;
-         at = content.find("\r\n", at + 2)) {
+    for (std::size_t at = content.find("\r\n"); at != std::string::npos; at = content.find("\r\n", at + 2)) {
         ++rows;
     }
     EXPECT_EQ(rows, 2u * count + 2);

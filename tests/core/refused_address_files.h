@@ -44,7 +44,8 @@ inline std::vector<RefusedFile> refused_files_the_library_reads() {
         // Every address is a JSON object.
         {"a number in the list", "[{\"record_id\": 0}, 1]", "Eintrag 2 ist kein JSON-Objekt."},
         // Every address has a record_id, a whole number of 64 bits signed.
-        {"no record_id", "[{\"record_id\": 0}, {\"record_id\": 1}, {\"name\": \"x\"}]", "Eintrag 3 hat keine record_id."},
+        {"no record_id", "[{\"record_id\": 0}, {\"record_id\": 1}, {\"name\": \"x\"}]",
+         "Eintrag 3 hat keine record_id."},
         {"an id with a decimal point", "[{\"record_id\": 1.0}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
         {"an id as text", "[{\"record_id\": \"1\"}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
         {"a null id", "[{\"record_id\": null}]", "die record_id von Eintrag 1 ist keine ganze Zahl."},
@@ -62,7 +63,8 @@ inline std::vector<RefusedFile> refused_files_the_library_reads() {
          "Eintrag 3 hat dieselbe record_id 0 wie Eintrag 1."},
         // The program's own keys hold text.
         {"a number as name", "[{\"record_id\": 0, \"name\": 5}]", "der Wert von \"name\" in Eintrag 1 ist kein Text."},
-        {"true as aktiv", "[{\"record_id\": 0, \"aktiv\": true}]", "der Wert von \"aktiv\" in Eintrag 1 ist kein Text."},
+        {"true as aktiv", "[{\"record_id\": 0, \"aktiv\": true}]",
+         "der Wert von \"aktiv\" in Eintrag 1 ist kein Text."},
         {"null as anzahl", "[{\"record_id\": 0}, {\"record_id\": 1, \"anzahl\": null}]",
          "der Wert von \"anzahl\" in Eintrag 2 ist kein Text."},
         // Members the program does not know come back with their value: a
@@ -101,7 +103,8 @@ inline std::vector<RefusedFile> refused_files_the_library_reads() {
 inline std::vector<RefusedFile> refused_files_the_library_refuses() {
     using refused_files_detail::compact_file;
     return {
-        {"junk after a comma", "[{\"record_id\": 0},\n  x]", "sie enthält kein gültiges JSON (Fehler in Zeile 2, Spalte 3)."},
+        {"junk after a comma", "[{\"record_id\": 0},\n  x]",
+         "sie enthält kein gültiges JSON (Fehler in Zeile 2, Spalte 3)."},
         {"junk in an object", "[{\"record_id\": 0, \"name\": \"ä\"},\n{\"name\": \"ö\" x}]",
          "sie enthält kein gültiges JSON (Fehler in Zeile 2, Spalte 14)."},
         {"the end missing", "[{\"record_id\": 0}", "sie enthält kein gültiges JSON (Fehler in Zeile 1, Spalte 18)."},

@@ -26,7 +26,9 @@ std::ostream& operator<<(std::ostream& out, const MessageCase& c) { return out <
 
 const MessageCase message_cases[] = {
     {"address file in a missing data directory",
-     [](const TempDir& d) { return user_message(FileError("write", d.file(std::string("fehlt/") + address_file_name), ENOENT)); },
+     [](const TempDir& d) {
+         return user_message(FileError("write", d.file(std::string("fehlt/") + address_file_name), ENOENT));
+     },
      [](const TempDir& d) {
          return "Der Datenordner " + d.file("fehlt") +
                 " existiert nicht. Lege ihn an oder wähle in den Einstellungen einen anderen Ordner.";
@@ -51,8 +53,7 @@ const MessageCase message_cases[] = {
          return "Die Datei " + d.file("config.ini") +
                 " konnte nicht gelesen werden: Permission denied. Prüfe, ob du die Datei lesen darfst.";
      }},
-    {"full disk",
-     [](const TempDir& d) { return user_message(FileError("write", d.file(address_file_name), ENOSPC)); },
+    {"full disk", [](const TempDir& d) { return user_message(FileError("write", d.file(address_file_name), ENOSPC)); },
      [](const TempDir& d) {
          return "Die Datei " + d.file(address_file_name) +
                 " konnte nicht geschrieben werden: No space left on device. Schaffe Platz auf dem Datenträger und "
@@ -106,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserMessageTest, ::testing::ValuesIn(message_cas
 // system locale.
 TEST(ReasonInUsersLanguage, GermanDesktopGetsTheGermanReason) {
     const TempDir locales;
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 " + locales.file("de_DE.UTF-8") + " >/dev/null 2>&1";
+    const std::string command = "localedef -i de_DE -f UTF-8 " + locales.file("de_DE.UTF-8") + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "localedef could not build de_DE.UTF-8";
     EXPECT_EQ(run_in_child([&] {
                   setenv("LOCPATH", locales.path().c_str(), 1);

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AddressRecord document;
     try {
         document = body.find_first_not_of(" \t\r\n") == std::string_view::npos ? AddressRecord::array()
-                                                                              : AddressRecord::parse(body);
+                                                                               : AddressRecord::parse(body);
     } catch (const AddressRecord::exception& e) {
         fail("loaded a file that is no JSON", std::string(e.what()) + "\n--- file:\n" + text);
     }

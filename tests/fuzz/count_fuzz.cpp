@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (parse_count(decimal) != value) fail("decimal text does not parse back", text);
         // Sums far beyond 64 bits, of either sign.
         const CountSum count = *value;
-        for (CountSum sum : {count, count + INT64_MAX, count + INT64_MIN, count * count, -(count * count),
-                             count * INT64_MIN})
+        for (CountSum sum :
+             {count, count + INT64_MAX, count + INT64_MIN, count * count, -(count * count), count * INT64_MIN})
             check_decimal(sum, text);
     }
     return 0;

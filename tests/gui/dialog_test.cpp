@@ -31,8 +31,7 @@ struct RecordingOwner : DialogOwner {
 // A dialog with a few widgets and a button whose handler the test gives.
 class TestDialog : public Window {
 public:
-    TestDialog(DialogOwner& owner, tk::Interp& root, std::function<void(TestDialog&)> on_button)
-        : Window(owner, root) {
+    TestDialog(DialogOwner& owner, tk::Interp& root, std::function<void(TestDialog&)> on_button) : Window(owner, root) {
         for (const char* name : {".one", ".two", ".three"}) {
             root.call("label", top + name, "-text", name);
             root.call("pack", top + name);
@@ -50,9 +49,8 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         interp = std::make_unique<tk::Interp>("dialog-test", "DialogTest");
-        interp->set_error_reporter([this](const std::string& what, const std::string& why) {
-            reports.push_back(what + ": " + why);
-        });
+        interp->set_error_reporter(
+            [this](const std::string& what, const std::string& why) { reports.push_back(what + ": " + why); });
     }
     void TearDown() override {
         dialog.reset();

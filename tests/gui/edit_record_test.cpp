@@ -58,7 +58,6 @@ protected:
     }
 
     std::string grab() { return eval("grab", "current"); }
-
 };
 
 TEST_F(EditRecordTest, DoubleClickShowsTheStoredValuesAndSaveMovesTheIdToTheFront) {
@@ -141,8 +140,8 @@ TEST_F(EditRecordTest, NoDialogOnAHeadingOrWithoutAFocusRow) {
 }
 
 TEST_F(EditRecordTest, ReturnSavesFromEveryEntryAndButton) {
-    const std::vector<std::string> widgets = {"fields.firma",  "fields.name",  "fields.strasse", "fields.plz_ort",
-                                              "fields.email",  "fields.anzahl", "buttons.save",  "buttons.cancel"};
+    const std::vector<std::string> widgets = {"fields.firma", "fields.name",   "fields.strasse", "fields.plz_ort",
+                                              "fields.email", "fields.anzahl", "buttons.save",   "buttons.cancel"};
     for_each_case(widgets, [&](const std::string& widget) {
         write_three();
         start();

@@ -64,8 +64,8 @@ TEST_F(ExportTest, ADirectoryInTheFilesPlaceIsReportedNotIgnored) {
 
 TEST_F(ExportTest, AnInvalidCountWarnsAndKeepsTheOldLabelFile) {
     write_text_file(label_file(), "alte Etiketten\r\n");
-    write_addresses(address_file_of({record_json(0, "x", "Firma A", "Anna", "2"),
-                                     record_json(1, "x", "Firma B", "Bert", "zwei")}));
+    write_addresses(
+        address_file_of({record_json(0, "x", "Firma A", "Anna", "2"), record_json(1, "x", "Firma B", "Bert", "zwei")}));
     start();
     answer_next_message_box("ok");
     click_button(".top.export");
@@ -110,26 +110,23 @@ TEST_F(ExportTest, AConfigFileDamagedSinceTheStartIsShownAndTheLabelFileKept) {
         // The program goes on: once the file is mended, the export works.
         write_config(data_dir.path(), export_dir.path(), {"Neu", "", "", ""});
         click_button(".top.export");
-        EXPECT_EQ(read_text_file(label_file()),
-                  "Neu,,,\r\nFirma A,Anna,S,P\r\nNeu,,,\r\nFirma A,Anna,S,P\r\n");
+        EXPECT_EQ(read_text_file(label_file()), "Neu,,,\r\nFirma A,Anna,S,P\r\nNeu,,,\r\nFirma A,Anna,S,P\r\n");
     });
 }
 
 const std::string largest_count = "9223372036854775807";
 
 TEST_F(ExportTest, TheStatusBarSumsTheLargestCountsExactly) {
-    write_addresses(address_file_of({record_json(0, "x", "A", "a", largest_count),
-                                     record_json(1, "x", "B", "b", largest_count)}));
+    write_addresses(
+        address_file_of({record_json(0, "x", "A", "a", largest_count), record_json(1, "x", "B", "b", largest_count)}));
     start();
     EXPECT_EQ(status_text(), "Adressen: 2 | Aktive Adressen: 2 | Total Kaffee: 18446744073709551614");
 }
 
 TEST_F(ExportTest, MoreThanAMillionLabelsAreAskedForAndNoWritesNothing) {
     write_text_file(label_file(), "alte Etiketten\r\n");
-    write_addresses(address_file_of({record_json(0, "x", "A", "a", largest_count),
-                                     record_json(1, "x", "B", "b", "-5"),
-                                     record_json(2, "", "C", "c", "7"),
-                                     record_json(3, "x", "D", "d", largest_count)}));
+    write_addresses(address_file_of({record_json(0, "x", "A", "a", largest_count), record_json(1, "x", "B", "b", "-5"),
+                                     record_json(2, "", "C", "c", "7"), record_json(3, "x", "D", "d", largest_count)}));
     start();
     answer_next_message_box("no");
     click_button(".top.export");
@@ -159,8 +156,8 @@ TEST_F(ExportTest, MoreThanAMillionLabelsAreWrittenAfterYes) {
 }
 
 TEST_F(ExportTest, AnInvalidCountIsNamedBeforeAnyQuestion) {
-    write_addresses(address_file_of({record_json(0, "x", "Firma A", "Anna", largest_count),
-                                     record_json(1, "x", "Firma B", "Bert", "zwei")}));
+    write_addresses(address_file_of(
+        {record_json(0, "x", "Firma A", "Anna", largest_count), record_json(1, "x", "Firma B", "Bert", "zwei")}));
     start();
     answer_next_message_box("ok");
     click_button(".top.export");

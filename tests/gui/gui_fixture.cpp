@@ -1,8 +1,7 @@
 #include "gui_fixture.h"
 
-#include <tcl.h>
-
 #include <sys/wait.h>
+#include <tcl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,9 +69,8 @@ struct GuiTest::Waiter {
 std::string record_json(int id, const std::string& aktiv, const std::string& firma, const std::string& name,
                         const std::string& anzahl, const std::string& strasse, const std::string& plzort,
                         const std::string& email) {
-    nlohmann::ordered_json record = {{"aktiv", aktiv},     {"firma", firma},   {"name", name},
-                                     {"strasse", strasse}, {"plzort", plzort}, {"email", email},
-                                     {"anzahl", anzahl},   {"record_id", id}};
+    nlohmann::ordered_json record = {{"aktiv", aktiv},   {"firma", firma}, {"name", name},     {"strasse", strasse},
+                                     {"plzort", plzort}, {"email", email}, {"anzahl", anzahl}, {"record_id", id}};
     return record.dump();
 }
 
@@ -235,8 +233,8 @@ std::pair<int, int> GuiTest::heading_point(int column) {
     const int width = static_cast<int>(
         tcl().call(Application::table_path, "column", std::to_string(column), "-width").to_int(tcl().get()));
     // The last columns may reach beyond the table's right edge.
-    const int visible_end = std::min(x + width, static_cast<int>(tcl().call("winfo", "width", Application::table_path)
-                                                                    .to_int(tcl().get())));
+    const int visible_end = std::min(
+        x + width, static_cast<int>(tcl().call("winfo", "width", Application::table_path).to_int(tcl().get())));
     return {x + std::max((visible_end - x) / 2, 1), 8};
 }
 
@@ -284,8 +282,8 @@ void GuiTest::answer_next_message_box(const std::string& button) {
 }
 
 SeenMessageBox GuiTest::seen_message_box(const std::string& box) {
-    return {eval("wm", "title", box), without_path_breaks(eval(box + ".msg", "cget", "-text")), icon_of_message_box(box),
-            eval("winfo", "parent", box)};
+    return {eval("wm", "title", box), without_path_breaks(eval(box + ".msg", "cget", "-text")),
+            icon_of_message_box(box), eval("winfo", "parent", box)};
 }
 
 bool GuiTest::message_box_answer_pending() const {

@@ -4,13 +4,12 @@
 // tests drive it with real events and read the widgets back.
 
 #include <gtest/gtest.h>
+#include <tcl.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <tcl.h>
 
 #include "application.h"
 #include "test_files.h"
@@ -119,9 +118,9 @@ protected:
     // names come from the file system, as the chooser read them.
     void pick_in_next_directory_chooser(int index);
     struct SeenChooser {
-        std::string path;       // the chooser's window
+        std::string path;  // the chooser's window
         std::string title;
-        std::string start_dir;  // the directory it showed first
+        std::string start_dir;             // the directory it showed first
         std::vector<std::string> entries;  // its list, when it was picked from
     };
     std::vector<SeenChooser> directory_choosers;

@@ -16,8 +16,7 @@ TEST_F(MainWindowTest, OpensWithTitleClassAndHeadings) {
     for (int column = 0; column < 7; ++column) {
         headings.push_back(eval(Application::table_path, "heading", std::to_string(column), "-text"));
     }
-    EXPECT_EQ(headings, (std::vector<std::string>{"Aktiv", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail",
-                                                  "Anzahl"}));
+    EXPECT_EQ(headings, (std::vector<std::string>{"Aktiv", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail", "Anzahl"}));
 }
 
 // What the user sees of the layout: the commands from left to right in one
@@ -28,10 +27,13 @@ TEST_F(MainWindowTest, CommandsInOrderEachWhollyVisibleAboveTableAndStatusBar) {
     const auto number = [&](const std::string& what, const std::string& widget) {
         return std::stoi(eval("winfo", what, widget));
     };
-    const std::vector<std::pair<std::string, std::string>> commands = {
-        {".top.insert", "Insert"},         {".top.delete", "Delete"},         {".top.export", "Export CSV"},
-        {".top.toggle", "Toggle Aktiv"},   {".top.filter", "Filter aktiv"},   {".top.settings", "Settings"},
-        {".top.quit", "Quit"}};
+    const std::vector<std::pair<std::string, std::string>> commands = {{".top.insert", "Insert"},
+                                                                       {".top.delete", "Delete"},
+                                                                       {".top.export", "Export CSV"},
+                                                                       {".top.toggle", "Toggle Aktiv"},
+                                                                       {".top.filter", "Filter aktiv"},
+                                                                       {".top.settings", "Settings"},
+                                                                       {".top.quit", "Quit"}};
     const int window_width = number("width", ".");
     int right_of_previous = 0;
     for (const auto& [widget, text] : commands) {
@@ -50,8 +52,7 @@ TEST_F(MainWindowTest, CommandsInOrderEachWhollyVisibleAboveTableAndStatusBar) {
     EXPECT_GE(table_top, number("rooty", ".top.insert") + number("height", ".top.insert"));
     const int status_top = number("rooty", Application::statusbar_path);
     EXPECT_GE(status_top, table_top + number("height", Application::table_path));
-    EXPECT_LE(status_top + number("height", Application::statusbar_path),
-              number("rooty", ".") + number("height", "."));
+    EXPECT_LE(status_top + number("height", Application::statusbar_path), number("rooty", ".") + number("height", "."));
 }
 
 TEST_F(MainWindowTest, NoAddressFileShowsAnEmptyTableAndZeroCounts) {
@@ -62,7 +63,7 @@ TEST_F(MainWindowTest, NoAddressFileShowsAnEmptyTableAndZeroCounts) {
 
 TEST_F(MainWindowTest, FirstDisplayIsSortedByCompanyThenName) {
     write_addresses(address_file_of({record_json(0, "x", "Beta", "Anna", "1"), record_json(1, "x", "Alpha", "Zoe", "1"),
-                             record_json(2, "x", "Alpha", "Max", "1")}));
+                                     record_json(2, "x", "Alpha", "Max", "1")}));
     start();
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"2", "1", "0"}));
     EXPECT_EQ(table_rows()[0], (std::vector<std::string>{"2", "x", "Alpha", "Max", "S", "P", "E", "1"}));
@@ -70,8 +71,8 @@ TEST_F(MainWindowTest, FirstDisplayIsSortedByCompanyThenName) {
 
 TEST_F(MainWindowTest, StatusBarCountsActiveAddressesAndTheirLabels) {
     write_addresses(address_file_of({record_json(0, "x", "A", "a", "3"), record_json(1, "x", "B", "b", "-1"),
-                             record_json(2, "", "C", "c", "7"), record_json(3, "X", "D", "d", "5"),
-                             record_json(4, "x", "E", "e", " 007 "), record_json(5, "x", "F", "f", "viele")}));
+                                     record_json(2, "", "C", "c", "7"), record_json(3, "X", "D", "d", "5"),
+                                     record_json(4, "x", "E", "e", " 007 "), record_json(5, "x", "F", "f", "viele")}));
     start();
     // 3 - 1 + 7 from the active ones; "viele" is no number and adds nothing.
     EXPECT_EQ(status_text(), "Adressen: 6 | Aktive Adressen: 4 | Total Kaffee: 9");
@@ -79,7 +80,7 @@ TEST_F(MainWindowTest, StatusBarCountsActiveAddressesAndTheirLabels) {
 
 TEST_F(MainWindowTest, FilterHidesInactiveAddressesAndShowsThemAgainInFileOrder) {
     write_addresses(address_file_of({record_json(0, "x", "B", "b", "1"), record_json(1, "", "A", "a", "1"),
-                             record_json(2, "nein", "C", "c", "1"), record_json(3, "x", "A", "z", "1")}));
+                                     record_json(2, "nein", "C", "c", "1"), record_json(3, "x", "A", "z", "1")}));
     start();
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"1", "3", "0", "2"}));
 

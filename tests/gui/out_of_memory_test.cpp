@@ -27,9 +27,8 @@ TEST(ErrorBoundaryOutOfMemory, AReportThatCannotBeMadeStillEndsAtTheBoundary) {
     std::vector<std::string> reports;
     interp.set_error_reporter(
         [&](const std::string& what, const std::string& why) { reports.push_back(what + ": " + why); });
-    interp.command("::quendal::fails", "Knopf", [](tk::Args) {
-        throw std::runtime_error("kaputt, und zwar gründlich: kein Speicher mehr frei");
-    });
+    interp.command("::quendal::fails", "Knopf",
+                   [](tk::Args) { throw std::runtime_error("kaputt, und zwar gründlich: kein Speicher mehr frei"); });
 
     for (const Mode mode : {Mode::always, Mode::once}) {
         SCOPED_TRACE(mode_name(mode));
@@ -48,7 +47,8 @@ TEST(ErrorBoundaryOutOfMemory, AReportThatCannotBeMadeStillEndsAtTheBoundary) {
             // Whatever failed, standard error names the handler.
             EXPECT_NE(written.find("quendal-adress-etiketten-verwaltung: Knopf: "), std::string::npos) << written;
             if (reached_a_whole_report) {
-                EXPECT_EQ(reports, std::vector<std::string>{"Knopf: kaputt, und zwar gründlich: kein Speicher mehr frei"});
+                EXPECT_EQ(reports,
+                          std::vector<std::string>{"Knopf: kaputt, und zwar gründlich: kein Speicher mehr frei"});
             }
         }
         EXPECT_TRUE(reached_a_whole_report);

@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -29,9 +28,9 @@ struct StartCase {
     // Prepares the start; returns the HOME the program gets (nullopt: unset).
     std::function<std::optional<std::string>(const std::string& home, const std::string& data)> prepare;
     int exit_status;
-    std::string box_title;           // "": the main window opens and is closed
+    std::string box_title;  // "": the main window opens and is closed
     using Part = std::function<std::string(const std::string& home, const std::string& data)>;
-    Part message_part;  // in the box, and on standard error unless said_part is given
+    Part message_part;         // in the box, and on standard error unless said_part is given
     Part said_part = nullptr;  // on standard error, where it keeps the technical text
 };
 
@@ -64,9 +63,7 @@ protected:
     // it: one that waits in a message box would keep a plain send from
     // returning, and the program answers no further send while it runs a
     // sent script.
-    void in_program_async(const std::string& name, const std::string& script) {
-        in_program(name, "after", 0, script);
-    }
+    void in_program_async(const std::string& name, const std::string& script) { in_program(name, "after", 0, script); }
 
     // Tk puts the box under the window it is shown over.
     bool shows_message_box(const std::string& name, const std::string& box = ".__tk__messagebox") {
@@ -181,8 +178,8 @@ TEST_P(StartupExitTest, ExitStatusAndWhatTheUserIsShown) {
 }
 
 const StartCase start_cases[] = {
-    {"normal start, main window closed", [](const std::string& h, const std::string&) -> std::optional<std::string> { return h; },
-     0, "", nullptr},
+    {"normal start, main window closed",
+     [](const std::string& h, const std::string&) -> std::optional<std::string> { return h; }, 0, "", nullptr},
     {"damaged config.ini",
      [](const std::string& h, const std::string&) -> std::optional<std::string> {
          write_text_file(h + "/.config/quendal-adress-etiketten/config.ini", "[json]\npath = /tmp\n[json]\n");
@@ -200,8 +197,9 @@ const StartCase start_cases[] = {
     {"HOME unset", [](const std::string&, const std::string&) -> std::optional<std::string> { return std::nullopt; }, 1,
      "Unerwarteter Fehler",
      [](const std::string&, const std::string&) {
-         return std::string("Die Umgebungsvariable HOME ist nicht gesetzt, deshalb findet das Programm seine "
-                            "Einstellungen nicht.");
+         return std::string(
+             "Die Umgebungsvariable HOME ist nicht gesetzt, deshalb findet das Programm seine "
+             "Einstellungen nicht.");
      },
      [](const std::string&, const std::string&) { return std::string("The environment variable HOME is not set"); }},
     {"settings directory cannot be created",
@@ -214,21 +212,22 @@ const StartCase start_cases[] = {
      },
      1, "Unerwarteter Fehler",
      [](const std::string& h, const std::string&) {
-         return "Der Ordner für die Einstellungen " + h + "/eine Datei/.config/quendal-adress-etiketten konnte "
-                "nicht angelegt werden: " + std::strerror(ENOTDIR) + ".";
+         return "Der Ordner für die Einstellungen " + h +
+                "/eine Datei/.config/quendal-adress-etiketten konnte "
+                "nicht angelegt werden: " +
+                std::strerror(ENOTDIR) + ".";
      },
      [](const std::string& h, const std::string&) {
-         return "Could not create the settings directory " + h + "/eine Datei/.config/quendal-adress-etiketten: " +
-                "Not a directory";
+         return "Could not create the settings directory " + h +
+                "/eine Datei/.config/quendal-adress-etiketten: " + "Not a directory";
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Starts, StartupExitTest, ::testing::ValuesIn(start_cases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Starts, StartupExitTest, ::testing::ValuesIn(start_cases), [](const auto& info) {
+    std::string name;
+    for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
 
 // The user closes the main window while the edit dialog's warning about the
 // count waits for an answer: the program ends as usual, and the address

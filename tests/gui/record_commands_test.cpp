@@ -28,8 +28,9 @@ TEST_F(RecordCommandsTest, InsertIntoNoFileWritesTheDefaultAddressWithIdZero) {
               "[\n    {\n        \"aktiv\": \"x\",\n        \"firma\": \"Firma\",\n        \"name\": \"Name\",\n"
               "        \"strasse\": \"Strasse\",\n        \"plzort\": \"Plz/Ort\",\n        \"email\": \"E-Mail\",\n"
               "        \"anzahl\": \"1\",\n        \"record_id\": 0\n    }\n]");
-    EXPECT_EQ(table_rows(), (std::vector<std::vector<std::string>>{
-                                {"0", "x", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail", "1"}}));
+    EXPECT_EQ(
+        table_rows(),
+        (std::vector<std::vector<std::string>>{{"0", "x", "Firma", "Name", "Strasse", "Plz/Ort", "E-Mail", "1"}}));
     EXPECT_EQ(status_text(), "Adressen: 1 | Aktive Adressen: 1 | Total Kaffee: 1");
     EXPECT_TRUE(selected_ids().empty());
 }

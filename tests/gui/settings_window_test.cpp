@@ -1,10 +1,11 @@
 // The settings dialog: what it shows, what "Ok" saves and refuses, the
 // directory choosers, and closing it without saving.
 
+#include "settings_window.h"
+
 #include <filesystem>
 
 #include "gui_fixture.h"
-#include "settings_window.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ protected:
         return dialog + ".sender.line" + std::to_string(i);
     }
     std::string grab() { return eval("grab", "current"); }
-
 };
 
 TEST_F(SettingsWindowTest, TheButtonShowsTheFileAsItIsNowAndWaitsUntilTheDialogCloses) {

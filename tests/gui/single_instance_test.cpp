@@ -4,12 +4,11 @@
 // lists in /proc/locks.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <grp.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -116,8 +116,7 @@ TEST_F(StartupCheckTest, BothDirectoriesSetPassEvenWhenTheyDoNotExist) {
 }
 
 TEST_F(StartupCheckTest, ClosingTheMainWindowDuringTheCheckEndsWithStatusZero) {
-    const std::vector<std::string> moments = {"first warning", "settings dialog", "directory chooser",
-                                              "final warning"};
+    const std::vector<std::string> moments = {"first warning", "settings dialog", "directory chooser", "final warning"};
     for (const std::string& moment : moments) {
         SCOPED_TRACE(moment);
         remove_settings();

@@ -20,7 +20,8 @@ protected:
 TEST_F(TableRefreshTest, ChangesMadeToTheFileMeanwhileShowAfterARefresh) {
     write_addresses(address_file_of({record_json(0, "x", "Alpha", "a"), record_json(1, "x", "Beta", "b")}));
     start();
-    ASSERT_EQ(table_rows(), (Rows{{"0", "x", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
+    ASSERT_EQ(table_rows(),
+              (Rows{{"0", "x", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
 
     // Another program changes one text of each kind of row, in place.
     write_addresses(address_file_of({record_json(0, "x", "Alpha", "a", "1", "Neue Straße 1"),
@@ -36,16 +37,19 @@ TEST_F(TableRefreshTest, ToggledMarksStayAfterARefresh) {
     start();
     eval(Application::table_path, "selection", "set", tk::list({"0", "1"}));
     click_button(".top.toggle");
-    ASSERT_EQ(table_rows(), (Rows{{"0", "", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
+    ASSERT_EQ(table_rows(),
+              (Rows{{"0", "", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
     refresh_twice();
-    EXPECT_EQ(table_rows(), (Rows{{"0", "", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
+    EXPECT_EQ(table_rows(),
+              (Rows{{"0", "", "Alpha", "a", "S", "P", "E", "1"}, {"1", "x", "Beta", "b", "S", "P", "E", "1"}}));
     click_button(".top.filter");
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(TableRefreshTest, TextsThatTclKeepsInItsOwnFormSurviveRefreshes) {
     // NUL and a character beyond U+FFFF, as escapes in the file.
-    write_addresses("[{\"record_id\": 0, \"aktiv\": \"x\", \"firma\": \"A\\u0000B\", \"name\": \"\\ud83d\\ude00 K\\u00e4the\"}]");
+    write_addresses(
+        "[{\"record_id\": 0, \"aktiv\": \"x\", \"firma\": \"A\\u0000B\", \"name\": \"\\ud83d\\ude00 K\\u00e4the\"}]");
     start();
     const Rows expected = {{"0", "x", std::string("A\0B", 3), "\xF0\x9F\x98\x80 Käthe", "", "", "", ""}};
     EXPECT_EQ(table_rows(), expected);

@@ -10,10 +10,9 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         // File order: ids 0..3. Company and name orders differ from it.
-        write_addresses(address_file_of({record_json(0, "x", "Beta", "anna", "2"),
-                                         record_json(1, "", "Alpha", "Zoe", "10"),
-                                         record_json(2, "x", "Beta", "Max", "9"),
-                                         record_json(3, "x", "alpha", "Ärger", "1")}));
+        write_addresses(
+            address_file_of({record_json(0, "x", "Beta", "anna", "2"), record_json(1, "", "Alpha", "Zoe", "10"),
+                             record_json(2, "x", "Beta", "Max", "9"), record_json(3, "x", "alpha", "Ärger", "1")}));
     }
     void click_heading(int column) {
         const auto [x, y] = heading_point(column);
@@ -49,11 +48,10 @@ TEST_F(TableSortingTest, AnzahlSortsAsText) {
 TEST_F(TableSortingTest, SortingRereadsTheFileAndKeepsTheFilter) {
     start();
     click_button(".top.filter");
-    write_addresses(address_file_of({record_json(0, "x", "Beta", "anna", "2"),
-                                     record_json(1, "", "Alpha", "Zoe", "10"),
-                                     record_json(2, "x", "Beta", "Max", "9"),
-                                     record_json(3, "x", "alpha", "Ärger", "1"),
-                                     record_json(4, "x", "Aaa", "neu", "1")}));
+    write_addresses(
+        address_file_of({record_json(0, "x", "Beta", "anna", "2"), record_json(1, "", "Alpha", "Zoe", "10"),
+                         record_json(2, "x", "Beta", "Max", "9"), record_json(3, "x", "alpha", "Ärger", "1"),
+                         record_json(4, "x", "Aaa", "neu", "1")}));
     click_heading(1);
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"4", "0", "2", "3"}));
     EXPECT_EQ(status_text(), "Adressen: 5 | Aktive Adressen: 4 | Total Kaffee: 13");
@@ -71,9 +69,9 @@ TEST_F(TableSortingTest, OnlyAReleaseOverAHeadingSorts) {
     EXPECT_EQ(table_ids(), shown);
 
     // Release over the border between two headings: no sort.
-    const int border = static_cast<int>(
-        tcl().call(Application::table_path, "column", "0", "-width").to_int(tcl().get()) +
-        tcl().call(Application::table_path, "column", "1", "-width").to_int(tcl().get()));
+    const int border =
+        static_cast<int>(tcl().call(Application::table_path, "column", "0", "-width").to_int(tcl().get()) +
+                         tcl().call(Application::table_path, "column", "1", "-width").to_int(tcl().get()));
     ASSERT_EQ(eval(Application::table_path, "identify", "region", border, heading_y), "separator");
     click(Application::table_path, border, heading_y);
     EXPECT_EQ(table_ids(), shown);
@@ -159,14 +157,24 @@ using Ids = std::vector<std::string>;
 TEST_F(SortEveryColumnTest, ClickSequencesOverAllSevenHeadings) {
     // Ascending by code point; "10" before "2": the count sorts as text.
     const Ids aktiv{"1", "2", "3", "0"}, firma{"2", "0", "3", "1"}, name{"2", "0", "1", "3"},
-        strasse{"1", "2", "0", "3"}, plzort{"3", "1", "2", "0"}, email{"3", "2", "0", "1"},
-        anzahl{"2", "1", "0", "3"};
+        strasse{"1", "2", "0", "3"}, plzort{"3", "1", "2", "0"}, email{"3", "2", "0", "1"}, anzahl{"2", "1", "0", "3"};
     const auto down = [](Ids ids) { return Ids(ids.rbegin(), ids.rend()); };
     const std::vector<ClickSequence> sequences = {
         {"each heading twice, left to right",
-         {{0, aktiv}, {0, down(aktiv)}, {1, firma}, {1, down(firma)}, {2, name}, {2, down(name)},
-          {3, strasse}, {3, down(strasse)}, {4, plzort}, {4, down(plzort)}, {5, email}, {5, down(email)},
-          {6, anzahl}, {6, down(anzahl)}}},
+         {{0, aktiv},
+          {0, down(aktiv)},
+          {1, firma},
+          {1, down(firma)},
+          {2, name},
+          {2, down(name)},
+          {3, strasse},
+          {3, down(strasse)},
+          {4, plzort},
+          {4, down(plzort)},
+          {5, email},
+          {5, down(email)},
+          {6, anzahl},
+          {6, down(anzahl)}}},
         {"each heading once, right to left: a new heading starts ascending",
          {{6, anzahl}, {5, email}, {4, plzort}, {3, strasse}, {2, name}, {1, firma}, {0, aktiv}}},
         {"a new heading after a descending one", {{4, plzort}, {4, down(plzort)}, {5, email}}},

@@ -1,12 +1,13 @@
 // The toolkit layer: texts reach Tcl unchanged and never as script, handlers
 // run inside the error boundary, variables read back what widgets hold.
 
+#include "toolkit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "test_files.h"
-#include "toolkit.h"
 
 namespace {
 
@@ -15,17 +16,21 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         interp = std::make_unique<tk::Interp>("toolkit-test", "ToolkitTest");
-        interp->set_error_reporter([this](const std::string& what, const std::string& why) {
-            reports.push_back(what + ": " + why);
-        });
+        interp->set_error_reporter(
+            [this](const std::string& what, const std::string& why) { reports.push_back(what + ": " + why); });
     }
     std::unique_ptr<tk::Interp> interp;
     std::vector<std::string> reports;
 };
 
 TEST_F(ToolkitTest, TextsRoundTripThroughTclUnchanged) {
-    const std::string texts[] = {"", "plain", "Müller ß", std::string("nul\0inside", 10), "😀 beyond the BMP",
-                                 "{unbalanced", "$x [exit] \\ \"q\""};
+    const std::string texts[] = {"",
+                                 "plain",
+                                 "Müller ß",
+                                 std::string("nul\0inside", 10),
+                                 "😀 beyond the BMP",
+                                 "{unbalanced",
+                                 "$x [exit] \\ \"q\""};
     for (const std::string& text : texts) {
         EXPECT_EQ(tk::Obj(text).str(), text);
         interp->call("label", ".l", "-text", text);
@@ -77,9 +82,8 @@ TEST_F(ToolkitTest, AnExceptionOfNoStandardTypeIsReportedToo) {
 
 TEST_F(ToolkitTest, AFailureWhileReportingGoesToStandardErrorAndTheProgramGoesOn) {
     int calls = 0;
-    interp->set_error_reporter([](const std::string&, const std::string&) {
-        throw std::runtime_error("Meldung unmöglich");
-    });
+    interp->set_error_reporter(
+        [](const std::string&, const std::string&) { throw std::runtime_error("Meldung unmöglich"); });
     interp->command("::quendal::fails", "Knopf", [&](tk::Args) {
         ++calls;
         throw std::runtime_error("kaputt");

@@ -15,8 +15,24 @@
 class FaultyDisk : public Disk {
 public:
     enum class Operation {
-        open, read, write, fsync, close, dup, fstat, fchmod, fchown, flock, readlinkat,
-        stat, faccessat, mkostemps, rename, unlink, mkdir, read_directory,
+        open,
+        read,
+        write,
+        fsync,
+        close,
+        dup,
+        fstat,
+        fchmod,
+        fchown,
+        flock,
+        readlinkat,
+        stat,
+        faccessat,
+        mkostemps,
+        rename,
+        unlink,
+        mkdir,
+        read_directory,
     };
 
     // Which calls a fault concerns, by path: the one the call names (for

@@ -3,13 +3,13 @@
 // reads and writes, and running a test's subject in a child process, also
 // with the rights of an ordinary user.
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
-
-#include <sys/types.h>
 
 class TempDir {
 public:

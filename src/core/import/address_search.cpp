@@ -30,9 +30,7 @@ std::string folded_search_text(const AddressRecord& record) {
     return out;
 }
 
-AddressSearch::AddressSearch(std::string_view typed) : needle_(fold_for_search(typed)) {
-    std::erase(needle_, '\0');
-}
+AddressSearch::AddressSearch(std::string_view typed) : needle_(fold_for_search(typed)) { std::erase(needle_, '\0'); }
 
 bool AddressSearch::matches(const AddressRecord& record) const {
     if (needle_.empty()) return true;

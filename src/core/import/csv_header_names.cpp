@@ -101,9 +101,9 @@ constexpr auto known_names = std::to_array<Entry>({
 
 // Words that tell apart several columns of one kind ("Home Street", "Work
 // Street") but do not change the kind.
-constexpr auto qualifiers = std::to_array<std::string_view>({
-    "home", "business", "work", "private", "other", "primary", "secondary", "privat", "dienstlich",
-    "geschäftlich", "primäre", "sekundäre", "address", "adresse", "value", "wert"});
+constexpr auto qualifiers = std::to_array<std::string_view>(
+    {"home", "business", "work", "private", "other", "primary", "secondary", "privat", "dienstlich", "geschäftlich",
+     "primäre", "sekundäre", "address", "adresse", "value", "wert"});
 
 std::optional<HeaderRole> lookup(std::string_view name) {
     for (const auto& [known, role] : known_names) {

@@ -108,12 +108,12 @@ std::size_t count_known_headings(const CsvRow& row) {
 
 // How evenly one separator splits the sample; larger is better.
 struct SeparatorScore {
-    bool splits = false;          // the rows have more than one field
-    bool closed = false;          // no quotation mark left open
-    std::size_t agreeing = 0;     // rows with the most common number of fields ...
-    std::size_t rows = 1;         // ... out of these
-    std::size_t headings = 0;     // known headings in the first row
-    std::size_t fields = 0;       // the most common number of fields
+    bool splits = false;       // the rows have more than one field
+    bool closed = false;       // no quotation mark left open
+    std::size_t agreeing = 0;  // rows with the most common number of fields ...
+    std::size_t rows = 1;      // ... out of these
+    std::size_t headings = 0;  // known headings in the first row
+    std::size_t fields = 0;    // the most common number of fields
 
     bool better_than(const SeparatorScore& other) const {
         if (splits != other.splits) return splits;
@@ -287,7 +287,8 @@ ColumnMapping suggest_mapping(const CsvRows& rows, bool has_header) {
     const HeaderColumns header(rows);
     mapping[ImportField::firma].first = header.pick(HeaderRole::firma);
     mapping[ImportField::name] = name_columns(header);
-    mapping[ImportField::strasse] = either_or_both(header.pick(HeaderRole::street), header.pick(HeaderRole::house_number));
+    mapping[ImportField::strasse] =
+        either_or_both(header.pick(HeaderRole::street), header.pick(HeaderRole::house_number));
     mapping[ImportField::plzort] = plzort_columns(header);
     mapping[ImportField::email].first = header.pick(HeaderRole::email);
     mapping[ImportField::anzahl].first = header.pick(HeaderRole::count);

@@ -46,8 +46,8 @@ ImportResult build_import(std::span<const ImportedAddress> candidates, const Add
     known.reserve(existing.size() + candidates.size());
     for (const AddressRecord& record : existing) {
         const std::array<std::string_view, 4> texts = {
-            text_of(record, record_key::firma), text_of(record, record_key::name),
-            text_of(record, record_key::strasse), text_of(record, record_key::plzort)};
+            text_of(record, record_key::firma), text_of(record, record_key::name), text_of(record, record_key::strasse),
+            text_of(record, record_key::plzort)};
         known.insert(same_address_key(texts));
     }
 

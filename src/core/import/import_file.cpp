@@ -1,10 +1,11 @@
 #include "import_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "import_error.h"
 #include "text_decoding.h"
@@ -24,8 +25,8 @@ std::string quoted(const std::filesystem::path& path) { return "\"" + path.strin
         case EISDIR:
             throw ImportError(quoted(path) + " ist ein Ordner, keine Datei.");
         default:
-            throw ImportError("Die Datei " + quoted(path) + " kann nicht gelesen werden (" +
-                              std::strerror(error) + ").");
+            throw ImportError("Die Datei " + quoted(path) + " kann nicht gelesen werden (" + std::strerror(error) +
+                              ").");
     }
 }
 

@@ -18,9 +18,9 @@ inline constexpr std::array<ImportField, import_field_count> import_fields = {
 
 // The record key the field fills.
 constexpr std::string_view key_of(ImportField field) {
-    constexpr std::array<std::string_view, import_field_count> keys = {
-        record_key::firma,  record_key::name,  record_key::strasse,
-        record_key::plzort, record_key::email, record_key::anzahl};
+    constexpr std::array<std::string_view, import_field_count> keys = {record_key::firma,   record_key::name,
+                                                                       record_key::strasse, record_key::plzort,
+                                                                       record_key::email,   record_key::anzahl};
     return keys[static_cast<std::size_t>(field)];
 }
 
@@ -34,12 +34,18 @@ struct ImportedAddress {
 private:
     static std::string ImportedAddress::*member(ImportField field) {
         switch (field) {
-            case ImportField::firma: return &ImportedAddress::firma;
-            case ImportField::name: return &ImportedAddress::name;
-            case ImportField::strasse: return &ImportedAddress::strasse;
-            case ImportField::plzort: return &ImportedAddress::plzort;
-            case ImportField::email: return &ImportedAddress::email;
-            case ImportField::anzahl: break;
+            case ImportField::firma:
+                return &ImportedAddress::firma;
+            case ImportField::name:
+                return &ImportedAddress::name;
+            case ImportField::strasse:
+                return &ImportedAddress::strasse;
+            case ImportField::plzort:
+                return &ImportedAddress::plzort;
+            case ImportField::email:
+                return &ImportedAddress::email;
+            case ImportField::anzahl:
+                break;
         }
         return &ImportedAddress::anzahl;
     }

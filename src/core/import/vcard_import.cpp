@@ -65,8 +65,8 @@ std::string decode_quoted_printable(std::string_view value) {
 
 // One content line: NAME;PARAM=VALUE;...:VALUE
 struct Property {
-    std::string name;  // upper case, without group
-    std::string value;  // still escaped, as text in UTF-8
+    std::string name;                  // upper case, without group
+    std::string value;                 // still escaped, as text in UTF-8
     std::size_t pref_rank = SIZE_MAX;  // SIZE_MAX: not marked preferred
 };
 

@@ -54,8 +54,8 @@ void check_printer(const std::string& printer) {
         throw PrintError("Der Druckdienst (CUPS) unter " + quoted(cupsServer()) + " ist nicht erreichbar.");
     }
     if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        throw PrintError("Der Druckdienst (CUPS) gibt keine Auskunft über den Drucker " + quoted(printer) +
-                         ": " + cups_reason());
+        throw PrintError("Der Druckdienst (CUPS) gibt keine Auskunft über den Drucker " + quoted(printer) + ": " +
+                         cups_reason());
     }
     const std::string message = ipp_text(response.get(), "printer-state-message");
     const std::string note = message.empty() ? "" : " (" + message + ")";

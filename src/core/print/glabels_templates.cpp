@@ -7,11 +7,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
 #include <string_view>
 #include <utility>
-
-#include <pugixml.hpp>
 
 namespace {
 
@@ -118,14 +117,12 @@ std::optional<LabelSheet> sheet_of(const pugi::xml_node& template_node, const Pa
     }
 
     const double tolerance = mm(0.5);
-    const bool sizes_make_sense = sheet.page_width > 0 && sheet.page_height > 0 &&
-                                  sheet.label_width > 0 && sheet.label_height > 0 &&
-                                  !sheet.cells.empty();
+    const bool sizes_make_sense = sheet.page_width > 0 && sheet.page_height > 0 && sheet.label_width > 0 &&
+                                  sheet.label_height > 0 && !sheet.cells.empty();
     if (!sizes_make_sense) return std::nullopt;
     for (const LabelCell& cell : sheet.cells) {
         // A label off the page could not be printed where the sheet has it.
-        if (cell.x < -tolerance || cell.y < -tolerance ||
-            cell.x + sheet.label_width > sheet.page_width + tolerance ||
+        if (cell.x < -tolerance || cell.y < -tolerance || cell.x + sheet.label_width > sheet.page_width + tolerance ||
             cell.y + sheet.label_height > sheet.page_height + tolerance) {
             return std::nullopt;
         }
@@ -160,8 +157,8 @@ bool parse_template_length(const char* text, double& points) {
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
     if (error != std::errc() || !std::isfinite(value)) return false;
     const std::string_view unit = trimmed(rest.substr(static_cast<std::size_t>(end - rest.data())));
-    static const std::pair<std::string_view, double> units[] = {
-        {"", 1.0}, {"pt", 1.0}, {"in", 72.0}, {"mm", 72.0 / 25.4}, {"cm", 72.0 / 2.54}, {"pc", 12.0}};
+    static const std::pair<std::string_view, double> units[] = {{"", 1.0},           {"pt", 1.0},         {"in", 72.0},
+                                                                {"mm", 72.0 / 25.4}, {"cm", 72.0 / 2.54}, {"pc", 12.0}};
     for (const auto& [name, factor] : units) {
         if (unit == name) {
             points = value * factor;

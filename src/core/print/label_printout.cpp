@@ -33,8 +33,8 @@ using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 // Walks the labels cell by cell from the start position: calls new_page
 // before every page after the first and draw_label for each label. Stops
 // after `page_limit` pages.
-void draw_labels(cairo_t* cr, const LabelList& labels, const LabelPrintOptions& options,
-                 std::int64_t page_limit, const std::function<void()>& new_page) {
+void draw_labels(cairo_t* cr, const LabelList& labels, const LabelPrintOptions& options, std::int64_t page_limit,
+                 const std::function<void()>& new_page) {
     const LabelSheet& sheet = *options.sheet;
     const std::string sender = options.print_sender ? sender_line(options.sender) : std::string();
     LabelTypesetter typesetter(sheet, options.style);
@@ -101,11 +101,10 @@ void write_pdf(const LabelList& labels, const LabelPrintOptions& options,
     if (labels.total <= 0) throw PrintError("Es gibt keine Etiketten zu drucken.");
     const LabelSheet& sheet = *options.sheet;
     PdfStream stream(sink);
-    Surface surface(cairo_pdf_surface_create_for_stream(&PdfStream::write, &stream, sheet.page_width,
-                                                        sheet.page_height));
+    Surface surface(
+        cairo_pdf_surface_create_for_stream(&PdfStream::write, &stream, sheet.page_width, sheet.page_height));
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "Etiketten");
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR,
-                                   "Quendal Adress-Etiketten-Verwaltung");
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quendal Adress-Etiketten-Verwaltung");
     Context cr(cairo_create(surface.get()));
     draw_labels(cr.get(), labels, options, -1, [&] { cairo_show_page(cr.get()); });
     cr.reset();
@@ -117,12 +116,11 @@ void write_pdf(const LabelList& labels, const LabelPrintOptions& options,
     }
 }
 
-Surface preview_surface(const LabelList& labels, const LabelPrintOptions& options, int max_width,
-                        int max_height) {
+Surface preview_surface(const LabelList& labels, const LabelPrintOptions& options, int max_width, int max_height) {
     check_options(options);
     const LabelSheet& sheet = *options.sheet;
-    const double scale = std::min(std::max(1, max_width) / sheet.page_width,
-                                  std::max(1, max_height) / sheet.page_height);
+    const double scale =
+        std::min(std::max(1, max_width) / sheet.page_width, std::max(1, max_height) / sheet.page_height);
     const int width = std::max(1, static_cast<int>(std::lround(sheet.page_width * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(sheet.page_height * scale)));
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
@@ -170,8 +168,7 @@ std::string labels_pdf(const LabelList& labels, const LabelPrintOptions& options
     return pdf;
 }
 
-PreviewImage render_preview(const LabelList& labels, const LabelPrintOptions& options, int max_width,
-                            int max_height) {
+PreviewImage render_preview(const LabelList& labels, const LabelPrintOptions& options, int max_width, int max_height) {
     Surface surface = preview_surface(labels, options, max_width, max_height);
     PreviewImage image;
     image.width = cairo_image_surface_get_width(surface.get());

@@ -14,7 +14,7 @@
 
 struct LabelPrintOptions {
     const LabelSheet* sheet = nullptr;  // from a SheetCatalog or built_in_sheets()
-    int start_position = 1;  // the first label's cell on the first sheet, from 1
+    int start_position = 1;             // the first label's cell on the first sheet, from 1
     bool print_sender = true;
     SenderLines sender;
     LabelStyle style;
@@ -41,8 +41,7 @@ struct PreviewImage {
     int height = 0;
     std::vector<std::uint8_t> rgba;
 };
-PreviewImage render_preview(const LabelList& labels, const LabelPrintOptions& options, int max_width,
-                            int max_height);
+PreviewImage render_preview(const LabelList& labels, const LabelPrintOptions& options, int max_width, int max_height);
 
 // The same picture as PNG bytes.
 std::string render_preview_png(const LabelList& labels, const LabelPrintOptions& options, int max_width,

@@ -28,9 +28,8 @@ namespace {
 constexpr double a4_width = mm(210);
 constexpr double a4_height = mm(297);
 
-LabelSheet a4_sheet(std::string name, std::string description, int nx, int ny, double width_mm,
-                    double height_mm, double left_mm, double top_mm, double pitch_x_mm,
-                    double pitch_y_mm) {
+LabelSheet a4_sheet(std::string name, std::string description, int nx, int ny, double width_mm, double height_mm,
+                    double left_mm, double top_mm, double pitch_x_mm, double pitch_y_mm) {
     LabelSheet sheet;
     sheet.name = std::move(name);
     sheet.description = std::move(description);
@@ -58,14 +57,11 @@ LabelSheet roll_label(std::string name, std::string description, double width_mm
 
 std::vector<LabelSheet> make_built_in_sheets() {
     return {
-        a4_sheet("Zweckform 3475", "Adress-Etiketten 70 x 36 mm, 3 x 8 auf A4", 3, 8, 70, 36, 0, 4.5,
-                 70, 36),
-        a4_sheet("Igepa EA-700x423", "Adress-Etiketten 70 x 42,3 mm, 3 x 7 auf A4", 3, 7, 70, 42.3,
-                 0, 0.45, 70, 42.3),
-        a4_sheet("Igepa EA-1050x370", "Adress-Etiketten 105 x 37 mm, 2 x 8 auf A4", 2, 8, 105, 37,
-                 0, 0.5, 105, 37),
-        a4_sheet("Rayfilm 0810", "Adress-Etiketten 99,1 x 38,1 mm, 2 x 7 auf A4", 2, 7, 99.1, 38.1,
-                 4.65, 15.15, 101.6, 38.1),
+        a4_sheet("Zweckform 3475", "Adress-Etiketten 70 x 36 mm, 3 x 8 auf A4", 3, 8, 70, 36, 0, 4.5, 70, 36),
+        a4_sheet("Igepa EA-700x423", "Adress-Etiketten 70 x 42,3 mm, 3 x 7 auf A4", 3, 7, 70, 42.3, 0, 0.45, 70, 42.3),
+        a4_sheet("Igepa EA-1050x370", "Adress-Etiketten 105 x 37 mm, 2 x 8 auf A4", 2, 8, 105, 37, 0, 0.5, 105, 37),
+        a4_sheet("Rayfilm 0810", "Adress-Etiketten 99,1 x 38,1 mm, 2 x 7 auf A4", 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6,
+                 38.1),
         roll_label("Brother DK-11209", "Rolle, Adress-Etiketten 62 x 29 mm", 62, 29),
         roll_label("Dymo 99012", "Rolle, Adress-Etiketten 89 x 36 mm", 89, 36),
     };

@@ -10,8 +10,8 @@
 namespace {
 
 std::string fit_error_message(const AddressRecord& record, const std::string& sheet_name) {
-    return "Die Adresse \"" + address_in_message(record) + "\" passt nicht auf ein Etikett \"" +
-           sheet_name + "\", auch nicht in kleinster Schrift.";
+    return "Die Adresse \"" + address_in_message(record) + "\" passt nicht auf ein Etikett \"" + sheet_name +
+           "\", auch nicht in kleinster Schrift.";
 }
 
 // Sizes are tried in steps of a tenth of a point.

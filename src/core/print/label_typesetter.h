@@ -43,8 +43,7 @@ public:
 
     // Sets the text of `record`'s label: `sender` ("" for none) and the
     // recipient's lines. Replaces the label set before. Throws LabelFitError.
-    void set(const std::string& sender, const std::vector<std::string>& recipient,
-             const AddressRecord& record);
+    void set(const std::string& sender, const std::vector<std::string>& recipient, const AddressRecord& record);
 
     // Draws the label set last with its top left corner at (x, y).
     void draw(cairo_t* cr, double x, double y) const;

@@ -46,22 +46,17 @@ TEST_P(AddressSearchTest, MatchesAnyShownTextCaseIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AddressSearchTest,
-    testing::Values(
-        SearchCase{"nothing typed", "", true},
-        SearchCase{"company, other case", "müller", true},
-        SearchCase{"umlaut typed in capitals", "ÖZTÜRK", true},
-        SearchCase{"part of a word", "uptst", true},
-        SearchCase{"the postcode's zero", "0106", true},
-        SearchCase{"e-mail, other case", "jm@beispiel", true},
-        SearchCase{"the active mark", "X", true},
-        SearchCase{"the count", "3", true},
-        SearchCase{"ß typed as ss does not match", "strasse", false},
-        SearchCase{"ü typed as u does not match", "muller", false},
-        SearchCase{"across two texts does not match", "gmbhjürgen", false},
-        SearchCase{"across two texts with a NUL does not match", std::string("gmbh\0jürgen", 12), false},
-        SearchCase{"the record id is not shown", "12345", false},
-        SearchCase{"other keys are not shown", "versteckt", false},
-        SearchCase{"a blank typed counts", "12 ", false}));
+    testing::Values(SearchCase{"nothing typed", "", true}, SearchCase{"company, other case", "müller", true},
+                    SearchCase{"umlaut typed in capitals", "ÖZTÜRK", true}, SearchCase{"part of a word", "uptst", true},
+                    SearchCase{"the postcode's zero", "0106", true},
+                    SearchCase{"e-mail, other case", "jm@beispiel", true}, SearchCase{"the active mark", "X", true},
+                    SearchCase{"the count", "3", true}, SearchCase{"ß typed as ss does not match", "strasse", false},
+                    SearchCase{"ü typed as u does not match", "muller", false},
+                    SearchCase{"across two texts does not match", "gmbhjürgen", false},
+                    SearchCase{"across two texts with a NUL does not match", std::string("gmbh\0jürgen", 12), false},
+                    SearchCase{"the record id is not shown", "12345", false},
+                    SearchCase{"other keys are not shown", "versteckt", false},
+                    SearchCase{"a blank typed counts", "12 ", false}));
 
 TEST(FoldForSearchTest, LowerCasesAsTheSettingsKeysAre) {
     std::string ascii;

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"a separator at the very end", "a;", {{"a", ""}}},
         ParseCase{"separator inside quotes", "\"x;y\";z\n", {{"x;y", "z"}}},
         ParseCase{"doubled quotation marks", "\"Gasthaus \"\"Zur Linde\"\"\";b\n", {{"Gasthaus \"Zur Linde\"", "b"}}},
-        ParseCase{"line breaks inside quotes become LF", "\"Weg 1\r\nHof\rHaus\nB\";x\r\n",
-                  {{"Weg 1\nHof\nHaus\nB", "x"}}},
+        ParseCase{
+            "line breaks inside quotes become LF", "\"Weg 1\r\nHof\rHaus\nB\";x\r\n", {{"Weg 1\nHof\nHaus\nB", "x"}}},
         ParseCase{"an empty quoted field", "\"\";\"\"\n", {{"", ""}}},
         ParseCase{"a quotation mark inside a bare field is a character", "5\" Rohr;b\n", {{"5\" Rohr", "b"}}},
         ParseCase{"text after the closing mark stays in the field", "\"ab\"cd;e\n", {{"abcd", "e"}}},
@@ -103,8 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         SeparatorCase{"semicolons", "Firma;Name;Ort\nA;B;C\n", ';'},
         SeparatorCase{"commas", "Firma,Name,Ort\nA,B,C\n", ','},
         SeparatorCase{"tabs", "Firma\tName\tOrt\nA\tB\tC\n", '\t'},
-        SeparatorCase{"semicolons with commas in some fields", "Name;Straße\nMeier, Hans;Weg 1, Hof\nSchulz;Gasse 2\n", ';'},
-        SeparatorCase{"commas with semicolons inside quotes", "Name,Notiz\n\"Meier\",\"a;b;c\"\n\"Schulz\",\"x;y\"\n", ','},
+        SeparatorCase{"semicolons with commas in some fields", "Name;Straße\nMeier, Hans;Weg 1, Hof\nSchulz;Gasse 2\n",
+                      ';'},
+        SeparatorCase{"commas with semicolons inside quotes", "Name,Notiz\n\"Meier\",\"a;b;c\"\n\"Schulz\",\"x;y\"\n",
+                      ','},
         SeparatorCase{"tabs with commas and semicolons in fields", "Name\tNotiz\nMeier, Hans\ta;b\nEva\tc\n", '\t'},
         SeparatorCase{"evenly split both ways: the known headings decide for semicolons",
                       "Firma;Kontakt, Abteilung\nMeier GmbH;Hans, Einkauf\n", ';'},
@@ -150,19 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Vorname", "Name", "Straße", "PLZ", "Ort"}, filled(5)},
                     mapping_of({{}, {0, 1}, {2}, {3, 4}, {}, {}})},
         MappingCase{"a whole name is preferred to its parts",
-                    {{"Name", "Vorname", "Nachname"}, filled(3)}, mapping_of({{}, {0}, {}, {}, {}, {}})},
+                    {{"Name", "Vorname", "Nachname"}, filled(3)},
+                    mapping_of({{}, {0}, {}, {}, {}, {}})},
         MappingCase{"street and house number, E-Mail-Adresse",
                     {{"Organisation", "Straße", "Hausnummer", "Postleitzahl", "Stadt", "E-Mail-Adresse"}, filled(6)},
                     mapping_of({{0}, {}, {1, 2}, {3, 4}, {5}, {}})},
-        MappingCase{"Outlook, English",
-                    {{"Title", "First Name", "Middle Name", "Last Name", "Company", "Business Street",
-                      "Business Street 2", "Business City", "Business Postal Code", "E-mail Address",
-                      "E-mail Type", "E-mail Display Name"},
-                     filled(12)},
-                    mapping_of({{4}, {1, 3}, {5}, {8, 7}, {9}, {}})},
+        MappingCase{
+            "Outlook, English",
+            {{"Title", "First Name", "Middle Name", "Last Name", "Company", "Business Street", "Business Street 2",
+              "Business City", "Business Postal Code", "E-mail Address", "E-mail Type", "E-mail Display Name"},
+             filled(12)},
+            mapping_of({{4}, {1, 3}, {5}, {8, 7}, {9}, {}})},
         MappingCase{"Outlook, German: \"Weitere Vornamen\" is no first name",
-                    {{"Weitere Vornamen", "Vorname", "Nachname", "Firma", "Straße geschäftlich",
-                      "Ort geschäftlich", "Postleitzahl geschäftlich", "E-Mail-Adresse"},
+                    {{"Weitere Vornamen", "Vorname", "Nachname", "Firma", "Straße geschäftlich", "Ort geschäftlich",
+                      "Postleitzahl geschäftlich", "E-Mail-Adresse"},
                      filled(8)},
                     mapping_of({{3}, {1, 2}, {4}, {6, 5}, {7}, {}})},
         MappingCase{"Thunderbird, German",
@@ -179,23 +182,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"NAME", " STRASSE ", "plz ort", "e_mail", "MENGE"}, filled(5)},
                     mapping_of({{}, {0}, {1}, {2}, {3}, {4}})},
         MappingCase{"\"PLZ/Ort\" in one column is preferred to PLZ and Ort",
-                    {{"Name", "PLZ", "Ort", "PLZ/Ort"}, filled(4)}, mapping_of({{}, {0}, {}, {3}, {}, {}})},
+                    {{"Name", "PLZ", "Ort", "PLZ/Ort"}, filled(4)},
+                    mapping_of({{}, {0}, {}, {3}, {}, {}})},
         MappingCase{"unknown headings are left out",
-                    {{"Kundennummer", "Name", "Telefon", "Anrede"}, filled(4)}, mapping_of({{}, {1}, {}, {}, {}, {}})},
+                    {{"Kundennummer", "Name", "Telefon", "Anrede"}, filled(4)},
+                    mapping_of({{}, {1}, {}, {}, {}, {}})},
         MappingCase{"of two columns for one field, the first that holds text",
                     {{"Name", "Home Street", "Work Street", "E-Mail", "E-Mail 2"},
                      {"A", "", "Weg 1", "", "b@example.de"},
                      {"B", "", "", "", ""}},
                     mapping_of({{}, {0}, {2}, {}, {4}, {}})},
         MappingCase{"of two empty columns for one field, the first",
-                    {{"Name", "Home Street", "Work Street"}, {"A", "", ""}}, mapping_of({{}, {0}, {1}, {}, {}, {}})},
+                    {{"Name", "Home Street", "Work Street"}, {"A", "", ""}},
+                    mapping_of({{}, {0}, {1}, {}, {}, {}})},
         MappingCase{"an empty whole name gives way to filled parts",
-                    {{"Name", "Vorname", "Nachname"}, {"", "Eva", "Schulz"}}, mapping_of({{}, {1, 2}, {}, {}, {}, {}})},
+                    {{"Name", "Vorname", "Nachname"}, {"", "Eva", "Schulz"}},
+                    mapping_of({{}, {1, 2}, {}, {}, {}, {}})},
         MappingCase{"an empty \"PLZ/Ort\" gives way to filled PLZ and Ort",
                     {{"Name", "PLZ/Ort", "PLZ", "Ort"}, {"A", "", "01067", "Dresden"}},
                     mapping_of({{}, {0}, {}, {2, 3}, {}, {}})},
         MappingCase{"only a last name, only a town",
-                    {{"Nachname", "Ort"}, filled(2)}, mapping_of({{}, {0}, {}, {1}, {}, {}})}));
+                    {{"Nachname", "Ort"}, filled(2)},
+                    mapping_of({{}, {0}, {}, {1}, {}, {}})}));
 
 TEST(SuggestMappingTest, WithoutHeaderTakesTheColumnsInTheTablesOrder) {
     const CsvRows four = {{"Meier GmbH", "Hans Meier", "Weg 1", "01067 Dresden"}, {"a", "b"}};
@@ -269,7 +277,9 @@ TEST(ReadCsvTest, MailProgramExportWithEnglishHeadersAndQuotedLineBreaks) {
 }
 
 TEST(ReadCsvTest, ByteOrderMarkDoesNotHideTheFirstHeading) {
-    const CsvImport table = read_csv("\xEF\xBB\xBF" "Firma;Name\r\nMeier GmbH;Hans Meier\r\n");
+    const CsvImport table = read_csv(
+        "\xEF\xBB\xBF"
+        "Firma;Name\r\nMeier GmbH;Hans Meier\r\n");
     EXPECT_TRUE(table.has_header);
     EXPECT_EQ(table.rows[0][0], "Firma");
     EXPECT_EQ(table.mapping[ImportField::firma].first, 0u);
@@ -294,12 +304,14 @@ TEST(ReadCsvTest, SeparatorLineOfSpreadsheetsNamesTheSeparator) {
 }
 
 TEST(ReadCsvTest, WithoutHeaderEveryRowIsAnAddress) {
-    const CsvImport table = read_csv("Meier GmbH;Hans Meier;Weg 1;01067 Dresden;hm@example.de;2\n"
-                                     ";Eva Schulz;Gasse 2;04109 Leipzig\n");
+    const CsvImport table = read_csv(
+        "Meier GmbH;Hans Meier;Weg 1;01067 Dresden;hm@example.de;2\n"
+        ";Eva Schulz;Gasse 2;04109 Leipzig\n");
     EXPECT_FALSE(table.has_header);
     const auto addresses = addresses_from_csv(table);
     ASSERT_EQ(addresses.size(), 2u);
-    EXPECT_EQ(addresses[0], (ImportedAddress{"Meier GmbH", "Hans Meier", "Weg 1", "01067 Dresden", "hm@example.de", "2"}));
+    EXPECT_EQ(addresses[0],
+              (ImportedAddress{"Meier GmbH", "Hans Meier", "Weg 1", "01067 Dresden", "hm@example.de", "2"}));
     EXPECT_EQ(addresses[1], (ImportedAddress{"", "Eva Schulz", "Gasse 2", "04109 Leipzig", "", ""}));
 }
 
@@ -351,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UnusableCase{"only blank lines and empty fields", "\r\n;;;\r\n \r\n",
                      "Die Datei enthält keine Adressen, nur leere Zeilen."},
-        UnusableCase{"only a header", "Firma;Name;Straße\r\n", "Die Datei enthält nur eine Kopfzeile und keine Adressen."},
+        UnusableCase{"only a header", "Firma;Name;Straße\r\n",
+                     "Die Datei enthält nur eine Kopfzeile und keine Adressen."},
         UnusableCase{"a workbook", std::string("PK\x03\x04\x14\0\x06\0", 8),
                      "Die Datei ist keine Textdatei: Sie enthält Binärdaten. Importieren lassen sich CSV-Dateien "
                      "und vCards; eine Excel-Arbeitsmappe speicherst du zuerst als CSV."},

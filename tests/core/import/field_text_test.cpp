@@ -22,17 +22,14 @@ TEST_P(CleanFieldTextTest, GivesOneTrimmedLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CleanFieldTextTest,
-    testing::Values(
-        CleanCase{"Hauptstraße 12", "Hauptstraße 12"},
-        CleanCase{"  01067 Dresden\t", "01067 Dresden"},
-        CleanCase{"\xC2\xA0Meier\xC2\xA0", "Meier"},  // no-break spaces of spreadsheets
-        CleanCase{"Weg 1\r\nHinterhaus", "Weg 1, Hinterhaus"},
-        CleanCase{"Weg 1 \n\n  \r Hof 2 \r", "Weg 1, Hof 2"},
-        CleanCase{"Meier\tGmbH", "Meier GmbH"},
-        CleanCase{"Mei\x01" "er\x7F", "Meier"},
-        CleanCase{"§ 5 °C", "§ 5 °C"},
-        CleanCase{"", ""},
-        CleanCase{" \t\r\n\xC2\xA0 ", ""}));
+    testing::Values(CleanCase{"Hauptstraße 12", "Hauptstraße 12"}, CleanCase{"  01067 Dresden\t", "01067 Dresden"},
+                    CleanCase{"\xC2\xA0Meier\xC2\xA0", "Meier"},  // no-break spaces of spreadsheets
+                    CleanCase{"Weg 1\r\nHinterhaus", "Weg 1, Hinterhaus"},
+                    CleanCase{"Weg 1 \n\n  \r Hof 2 \r", "Weg 1, Hof 2"}, CleanCase{"Meier\tGmbH", "Meier GmbH"},
+                    CleanCase{"Mei\x01"
+                              "er\x7F",
+                              "Meier"},
+                    CleanCase{"§ 5 °C", "§ 5 °C"}, CleanCase{"", ""}, CleanCase{" \t\r\n\xC2\xA0 ", ""}));
 
 TEST(JoinFieldTextsTest, JoinsNonEmptyPartsWithOneBlank) {
     EXPECT_EQ(join_field_texts(" 01067 ", "Dresden "), "01067 Dresden");

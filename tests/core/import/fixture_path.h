@@ -5,4 +5,6 @@
 
 #include "test_files.h"
 
-inline std::string fixture(const std::string& name) { return read_text_file(std::string(IMPORT_FIXTURES) + "/" + name); }
+inline std::string fixture(const std::string& name) {
+    return read_text_file(std::string(IMPORT_FIXTURES) + "/" + name);
+}

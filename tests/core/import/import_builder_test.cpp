@@ -56,12 +56,13 @@ TEST_P(ImportedCountTest, IsTheFilesWholeNumberElseOne) {
     EXPECT_EQ(result.records[0]["anzahl"], GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ImportedCountTest,
-    testing::Values(CountCase{"", "1"}, CountCase{"2", "2"}, CountCase{" 12 ", "12"}, CountCase{"007", "7"},
-                    CountCase{"+3", "3"}, CountCase{"0", "0"}, CountCase{"-1", "-1"}, CountCase{"zwei", "1"},
-                    CountCase{"1,5", "1"}, CountCase{"2 Stück", "1"}, CountCase{"9223372036854775807", "9223372036854775807"},
-                    CountCase{"9223372036854775808", "1"}));
+INSTANTIATE_TEST_SUITE_P(Table, ImportedCountTest,
+                         testing::Values(CountCase{"", "1"}, CountCase{"2", "2"}, CountCase{" 12 ", "12"},
+                                         CountCase{"007", "7"}, CountCase{"+3", "3"}, CountCase{"0", "0"},
+                                         CountCase{"-1", "-1"}, CountCase{"zwei", "1"}, CountCase{"1,5", "1"},
+                                         CountCase{"2 Stück", "1"},
+                                         CountCase{"9223372036854775807", "9223372036854775807"},
+                                         CountCase{"9223372036854775808", "1"}));
 
 struct SameCase {
     const char* what;
@@ -86,16 +87,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AlreadyPresentTest,
     testing::Values(
         SameCase{"the same", {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, true},
-        SameCase{"other case, umlauts too", {"BÄCKEREI MÜLLER", "jürgen müller", "STRAẞE 1", "01067 DRESDEN", "", ""}, true},
-        SameCase{"blanks around", {" Bäckerei Müller", "Jürgen Müller ", " Straße 1 ", "01067 Dresden\t", "", ""}, true},
-        SameCase{"other e-mail and count", {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "x@y.de", "9"}, true},
+        SameCase{
+            "other case, umlauts too", {"BÄCKEREI MÜLLER", "jürgen müller", "STRAẞE 1", "01067 DRESDEN", "", ""}, true},
+        SameCase{
+            "blanks around", {" Bäckerei Müller", "Jürgen Müller ", " Straße 1 ", "01067 Dresden\t", "", ""}, true},
+        SameCase{"other e-mail and count",
+                 {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "x@y.de", "9"},
+                 true},
         SameCase{"ß is not ss", {"Bäckerei Müller", "Jürgen Müller", "Strasse 1", "01067 Dresden", "", ""}, false},
         SameCase{"ü is not ue", {"Bäckerei Mueller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false},
-        SameCase{"blanks inside count", {"Bäckerei  Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false},
-        SameCase{"the postcode's zero counts", {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "1067 Dresden", "", ""}, false},
+        SameCase{
+            "blanks inside count", {"Bäckerei  Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false},
+        SameCase{"the postcode's zero counts",
+                 {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "1067 Dresden", "", ""},
+                 false},
         SameCase{"another street", {"Bäckerei Müller", "Jürgen Müller", "Straße 2", "01067 Dresden", "", ""}, false},
         SameCase{"no company", {"", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false},
-        SameCase{"texts shifted between fields", {"Bäckerei", "Müller Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false}));
+        SameCase{"texts shifted between fields",
+                 {"Bäckerei", "Müller Jürgen Müller", "Straße 1", "01067 Dresden", "", ""},
+                 false}));
 
 TEST(BuildImportTest, LaterCopiesInTheFileAreAlreadyPresent) {
     const std::vector<ImportedAddress> candidates = {named("Eva Schulz"), named("Hans Meier"), named("EVA SCHULZ"),

@@ -1,7 +1,6 @@
 #include "import_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,16 +62,19 @@ class DetectFormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(DetectFormatTest, TellsVcardFromCsv) { EXPECT_EQ(detect_import_format(GetParam().bytes), GetParam().format); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DetectFormatTest,
-    testing::Values(
-        FormatCase{"a vCard", "BEGIN:VCARD\r\nVERSION:3.0\r\n", ImportFormat::vcard},
-        FormatCase{"lower case after mark and blank lines", "\xEF\xBB\xBF\r\n  \tbegin:vcard\n", ImportFormat::vcard},
-        FormatCase{"UTF-16 with mark", std::string("\xFF\xFE" "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0", 24),
-                   ImportFormat::vcard},
-        FormatCase{"a CSV file", "Firma;Name\r\n", ImportFormat::csv},
-        FormatCase{"a CSV file that mentions vCards later", "Name,Notiz\nA,BEGIN:VCARD\n", ImportFormat::csv},
-        FormatCase{"cut short", "BEGIN:VCAR", ImportFormat::csv},
-        FormatCase{"nothing", "", ImportFormat::csv}));
+INSTANTIATE_TEST_SUITE_P(Table, DetectFormatTest,
+                         testing::Values(FormatCase{"a vCard", "BEGIN:VCARD\r\nVERSION:3.0\r\n", ImportFormat::vcard},
+                                         FormatCase{"lower case after mark and blank lines",
+                                                    "\xEF\xBB\xBF\r\n  \tbegin:vcard\n", ImportFormat::vcard},
+                                         FormatCase{"UTF-16 with mark",
+                                                    std::string("\xFF\xFE"
+                                                                "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0",
+                                                                24),
+                                                    ImportFormat::vcard},
+                                         FormatCase{"a CSV file", "Firma;Name\r\n", ImportFormat::csv},
+                                         FormatCase{"a CSV file that mentions vCards later",
+                                                    "Name,Notiz\nA,BEGIN:VCARD\n", ImportFormat::csv},
+                                         FormatCase{"cut short", "BEGIN:VCAR", ImportFormat::csv},
+                                         FormatCase{"nothing", "", ImportFormat::csv}));
 
 }  // namespace

@@ -16,23 +16,44 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 
 class DecodeTextFileTest : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeTextFileTest, GivesUtf8WithoutByteOrderMark) { EXPECT_EQ(decode_text_file(GetParam().bytes), GetParam().text); }
+TEST_P(DecodeTextFileTest, GivesUtf8WithoutByteOrderMark) {
+    EXPECT_EQ(decode_text_file(GetParam().bytes), GetParam().text);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DecodeTextFileTest,
-    testing::Values(
-        DecodeCase{"UTF-8 stays as it is", "Stra\xC3\x9F" "e", "Straße"},
-        DecodeCase{"UTF-8 byte-order mark is dropped", "\xEF\xBB\xBF" "Firma;Name", "Firma;Name"},
-        DecodeCase{"with a UTF-8 mark, a stray byte becomes U+FFFD", "\xEF\xBB\xBF" "M\xFCller \xC3\xA4",
-                   "M\xEF\xBF\xBDller ä"},
-        DecodeCase{"not UTF-8: Windows-1252", "M\xFCller \x80 \x84" "Blau\x93 \x96", "Müller € „Blau“ –"},
-        DecodeCase{"one stray byte makes the whole file Windows-1252", "\xC3\xA4 \xE4", "Ã¤ ä"},
-        DecodeCase{"UTF-16 LE with a pair of surrogates",
-                   std::string("\xFF\xFE" "M\0\xFC\0" "\x3D\xD8\x00\xDE", 10), "Mü\xF0\x9F\x98\x80"},
-        DecodeCase{"UTF-16 BE", std::string("\xFE\xFF\0M\0\xFC\0;", 8), "Mü;"},
-        DecodeCase{"UTF-16: an unpaired surrogate and an odd last byte become U+FFFD",
-                   std::string("\xFF\xFE\x00\xD8" "A\0" "B", 7), "\xEF\xBF\xBD" "A\xEF\xBF\xBD"},
-        DecodeCase{"empty", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, DecodeTextFileTest,
+                         testing::Values(DecodeCase{"UTF-8 stays as it is",
+                                                    "Stra\xC3\x9F"
+                                                    "e",
+                                                    "Straße"},
+                                         DecodeCase{"UTF-8 byte-order mark is dropped",
+                                                    "\xEF\xBB\xBF"
+                                                    "Firma;Name",
+                                                    "Firma;Name"},
+                                         DecodeCase{"with a UTF-8 mark, a stray byte becomes U+FFFD",
+                                                    "\xEF\xBB\xBF"
+                                                    "M\xFCller \xC3\xA4",
+                                                    "M\xEF\xBF\xBDller ä"},
+                                         DecodeCase{"not UTF-8: Windows-1252",
+                                                    "M\xFCller \x80 \x84"
+                                                    "Blau\x93 \x96",
+                                                    "Müller € „Blau“ –"},
+                                         DecodeCase{"one stray byte makes the whole file Windows-1252", "\xC3\xA4 \xE4",
+                                                    "Ã¤ ä"},
+                                         DecodeCase{"UTF-16 LE with a pair of surrogates",
+                                                    std::string("\xFF\xFE"
+                                                                "M\0\xFC\0"
+                                                                "\x3D\xD8\x00\xDE",
+                                                                10),
+                                                    "Mü\xF0\x9F\x98\x80"},
+                                         DecodeCase{"UTF-16 BE", std::string("\xFE\xFF\0M\0\xFC\0;", 8), "Mü;"},
+                                         DecodeCase{"UTF-16: an unpaired surrogate and an odd last byte become U+FFFD",
+                                                    std::string("\xFF\xFE\x00\xD8"
+                                                                "A\0"
+                                                                "B",
+                                                                7),
+                                                    "\xEF\xBF\xBD"
+                                                    "A\xEF\xBF\xBD"},
+                                         DecodeCase{"empty", "", ""}));
 
 TEST(Windows1252Test, EveryByteHasACharacter) {
     // The row 0x80 to 0x9F differs from Latin-1; the five bytes Windows leaves

@@ -38,13 +38,15 @@ TEST(ReadVcardsTest, Version40WithSeveralCards) {
     EXPECT_EQ(addresses[0], address("Musterfirma AG", "Erika Mustermann", "Konrad-Adenauer-Ufer 2", "50668 Köln",
                                     "erika.mustermann@musterfirma.example"));
     // Grouped properties; an escaped comma.
-    EXPECT_EQ(addresses[1], address("", "Hans Meier", "Industriestraße 5, Tor 3", "70565 Stuttgart",
-                                    "hans.meier@example.org"));
+    EXPECT_EQ(addresses[1],
+              address("", "Hans Meier", "Industriestraße 5, Tor 3", "70565 Stuttgart", "hans.meier@example.org"));
     // No N: the name from FN.
-    EXPECT_EQ(addresses[2], address("Stadtbibliothek Bremen", "Stadtbibliothek Bremen", "Am Wall 201", "28195 Bremen", ""));
+    EXPECT_EQ(addresses[2],
+              address("Stadtbibliothek Bremen", "Stadtbibliothek Bremen", "Am Wall 201", "28195 Bremen", ""));
     EXPECT_EQ(addresses[3], address("", "", "", "", ""));
     // PREF=1 wins over an earlier PREF=2.
-    EXPECT_EQ(addresses[4], address("", "Søren Kierkegaard-Nørgaard", "Vestergade 3", "8000 Aarhus", "soren@example.dk"));
+    EXPECT_EQ(addresses[4],
+              address("", "Søren Kierkegaard-Nørgaard", "Vestergade 3", "8000 Aarhus", "soren@example.dk"));
 
     const ImportResult result = build_import(addresses, {});
     EXPECT_EQ(result.imported(), 4u);
@@ -74,9 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"3.0: PREF in a TYPE list",
                  "VERSION:3.0\nN:A;B\nADR;TYPE=HOME:;;Weg 1;Bonn;;53111;\nADR;TYPE=WORK,PREF:;;Gasse 2;Köln;;50667;\n",
                  address("", "B A", "Gasse 2", "50667 Köln", "")},
-        CardCase{"3.0: PREF as a TYPE of its own, in lower case",
-                 "VERSION:3.0\nN:A;B\nADR;type=home:;;Weg 1;Bonn;;53111;\nadr;type=work;type=pref:;;Gasse 2;Köln;;50667;\n",
-                 address("", "B A", "Gasse 2", "50667 Köln", "")},
+        CardCase{
+            "3.0: PREF as a TYPE of its own, in lower case",
+            "VERSION:3.0\nN:A;B\nADR;type=home:;;Weg 1;Bonn;;53111;\nadr;type=work;type=pref:;;Gasse 2;Köln;;50667;\n",
+            address("", "B A", "Gasse 2", "50667 Köln", "")},
         CardCase{"4.0: quoted TYPE list with pref",
                  "VERSION:4.0\nFN:X\nADR:;;Weg 1;Bonn;;53111;\nADR;TYPE=\"home,pref\":;;Gasse 2;Köln;;50667;\n",
                  address("", "X", "Gasse 2", "50667 Köln", "")},
@@ -86,24 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"no street: the extended address, else the post office box",
                  "VERSION:3.0\nFN:X\nADR:Postfach 10 20 30;;;Berlin;;10115;\n",
                  address("", "X", "Postfach 10 20 30", "10115 Berlin", "")},
-        CardCase{"postcode or locality alone",
-                 "VERSION:3.0\nFN:X\nADR:;;;Berlin;;;\n", address("", "X", "", "Berlin", "")},
+        CardCase{"postcode or locality alone", "VERSION:3.0\nFN:X\nADR:;;;Berlin;;;\n",
+                 address("", "X", "", "Berlin", "")},
         CardCase{"escapes resolved in FN and ORG",
                  "VERSION:3.0\nFN:Meier\\, Hans\\nund Eva\nORG:Meier \\\\ Söhne\\; Partner;Vertrieb\n",
                  address("Meier \\ Söhne; Partner", "Meier, Hans\nund Eva", "", "", "")},
-        CardCase{"N with the family name only",
-                 "VERSION:3.0\nN:Meier;;;;\nFN:Hans Meier\n", address("", "Meier", "", "", "")},
-        CardCase{"N without names: FN",
-                 "VERSION:3.0\nN:;;;;\nFN:Hans Meier\n", address("", "Hans Meier", "", "", "")},
-        CardCase{"folded with a tab in 3.0: the tab goes",
-                 "VERSION:3.0\nFN:Hans Mei\n\ter\nEMAIL:h@exa\n mple.de\n", address("", "Hans Meier", "", "", "h@example.de")},
+        CardCase{"N with the family name only", "VERSION:3.0\nN:Meier;;;;\nFN:Hans Meier\n",
+                 address("", "Meier", "", "", "")},
+        CardCase{"N without names: FN", "VERSION:3.0\nN:;;;;\nFN:Hans Meier\n", address("", "Hans Meier", "", "", "")},
+        CardCase{"folded with a tab in 3.0: the tab goes", "VERSION:3.0\nFN:Hans Mei\n\ter\nEMAIL:h@exa\n mple.de\n",
+                 address("", "Hans Meier", "", "", "h@example.de")},
         CardCase{"quoted-printable soft line break in 3.0",
                  "VERSION:3.0\nFN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=B6rg Sch=\n=C3=A4fer\n",
                  address("", "Jörg Schäfer", "", "", "")},
         CardCase{"2.1: bare parameters, QUOTED-PRINTABLE without ENCODING=",
                  "VERSION:2.1\nN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FCller;Hans\nEMAIL;INTERNET;PREF:h@m.de\n",
                  address("", "Hans Müller", "", "", "h@m.de")},
-        CardCase{"ISO-8859-15 has the euro sign", "VERSION:2.1\nFN;CHARSET=ISO-8859-15;ENCODING=QUOTED-PRINTABLE:=A4uro AG\n",
+        CardCase{"ISO-8859-15 has the euro sign",
+                 "VERSION:2.1\nFN;CHARSET=ISO-8859-15;ENCODING=QUOTED-PRINTABLE:=A4uro AG\n",
                  address("", "€uro AG", "", "", "")},
         CardCase{"UTF-8 without CHARSET", "VERSION:3.0\nFN:Zoë Öz\n", address("", "Zoë Öz", "", "", "")},
         CardCase{"a folded picture is skipped",
@@ -117,10 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                  address("", "X", "", "", "x@a.de")}));
 
 TEST(ReadVcardsTest, LineEndsOfAnyKindAndACardWithoutEnd) {
-    const auto addresses =
-        read_vcards("\xEF\xBB\xBF" "BEGIN:VCARD\rVERSION:3.0\rFN:Eins\rEND:VCARD\r\n"
-                    "begin:vcard\r\nversion:3.0\r\nfn:Zwei\r\nend:vcard\n"
-                    "BEGIN:VCARD\nVERSION:3.0\nFN:Drei\n");
+    const auto addresses = read_vcards(
+        "\xEF\xBB\xBF"
+        "BEGIN:VCARD\rVERSION:3.0\rFN:Eins\rEND:VCARD\r\n"
+        "begin:vcard\r\nversion:3.0\r\nfn:Zwei\r\nend:vcard\n"
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Drei\n");
     ASSERT_EQ(addresses.size(), 3u);
     EXPECT_EQ(addresses[0].name, "Eins");
     EXPECT_EQ(addresses[1].name, "Zwei");

@@ -85,14 +85,15 @@ public:
         for (const char* dir : {"conf/ppd", "spool/tmp", "cache", "state", "log", "out", "client", "home"}) {
             fs::create_directories(root_.file(dir));
         }
-        write_text_file(root_.file("pass-through"), "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
+        write_text_file(root_.file("pass-through"),
+                        "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
         fs::permissions(root_.file("pass-through"), fs::perms(0755));
         write_text_file(root_.file("conf/cups-files.conf"),
-                        "ServerRoot " + root_.file("conf") + "\nRequestRoot " + root_.file("spool") +
-                            "\nTempDir " + root_.file("spool/tmp") + "\nCacheDir " + root_.file("cache") +
-                            "\nStateDir " + root_.file("state") + "\nPrintcap " + root_.file("state/printcap") +
-                            "\nErrorLog " + root_.file("log/error_log") + "\nAccessLog " + root_.file("log/access_log") +
-                            "\nPageLog " + root_.file("log/page_log") + "\nFileDevice Yes\n");
+                        "ServerRoot " + root_.file("conf") + "\nRequestRoot " + root_.file("spool") + "\nTempDir " +
+                            root_.file("spool/tmp") + "\nCacheDir " + root_.file("cache") + "\nStateDir " +
+                            root_.file("state") + "\nPrintcap " + root_.file("state/printcap") + "\nErrorLog " +
+                            root_.file("log/error_log") + "\nAccessLog " + root_.file("log/access_log") + "\nPageLog " +
+                            root_.file("log/page_log") + "\nFileDevice Yes\n");
         write_text_file(root_.file("conf/cupsd.conf"), "Listen " + socket() + R"(
 LogLevel info
 Browsing No
@@ -112,9 +113,9 @@ DefaultAuthType None
             printers += std::string("State ") + (queue.stopped ? "Stopped\nStateMessage Papierstau\n" : "Idle\n");
             printers += std::string("Accepting ") + (queue.accepting ? "Yes\n" : "No\n");
             printers += std::string(queue.is_default ? "</DefaultPrinter>\n" : "</Printer>\n");
-            write_text_file(root_.file("conf/ppd/" + queue.name + ".ppd"),
-                            replaced(replaced(pass_through_ppd, "@FILTER@", root_.file("pass-through")),
-                                     "@FORMAT@", queue.format));
+            write_text_file(
+                root_.file("conf/ppd/" + queue.name + ".ppd"),
+                replaced(replaced(pass_through_ppd, "@FILTER@", root_.file("pass-through")), "@FORMAT@", queue.format));
         }
         write_text_file(root_.file("conf/printers.conf"), printers);
         if (geteuid() == 0) {
@@ -139,7 +140,9 @@ DefaultAuthType None
 
     std::string socket() const { return root_.file("sock"); }
     std::string output(const std::string& queue) const { return root_.file("out/" + queue + ".pdf"); }
-    std::string log() const { return path_exists(root_.file("log/error_log")) ? read_text_file(root_.file("log/error_log")) : ""; }
+    std::string log() const {
+        return path_exists(root_.file("log/error_log")) ? read_text_file(root_.file("log/error_log")) : "";
+    }
 
     // Points this process's libcups at this service, and HOME at an empty
     // directory, so that no client settings of the machine take part.
@@ -162,7 +165,8 @@ private:
             // The service ends with the test, however the test ends.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
-            execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+            execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 200; ++i) {
@@ -261,14 +265,15 @@ PrivateCups* CupsPrinting::cups_ = nullptr;
 TEST_F(CupsPrinting, ListsTheQueuesWithTheDefaultMarked) {
     const auto printers = list_printers();
     std::vector<std::tuple<std::string, std::string, bool>> found;
-    for (const PrinterInfo& printer : printers) found.emplace_back(printer.name, printer.description, printer.is_default);
+    for (const PrinterInfo& printer : printers)
+        found.emplace_back(printer.name, printer.description, printer.is_default);
     std::sort(found.begin(), found.end());
     // Without a description of its own, a queue is described by its name.
-    EXPECT_EQ(found, (std::vector<std::tuple<std::string, std::string, bool>>{
-                         {"abweisend", "abweisend", false},
-                         {"angehalten", "Im Keller", false},
-                         {"etiketten", "Etikettendrucker im Büro", true},
-                         {"nur-postscript", "nur-postscript", false}}));
+    EXPECT_EQ(found,
+              (std::vector<std::tuple<std::string, std::string, bool>>{{"abweisend", "abweisend", false},
+                                                                       {"angehalten", "Im Keller", false},
+                                                                       {"etiketten", "Etikettendrucker im Büro", true},
+                                                                       {"nur-postscript", "nur-postscript", false}}));
 }
 
 TEST_F(CupsPrinting, DeliversTheLabelsAsTheyWereMade) {
@@ -363,7 +368,8 @@ TEST(CupsUnreachable, ListsNoneAndSaysTheServiceIsNotThere) {
         print_pdf("etiketten", "%PDF-1.5", "Etiketten");
         ADD_FAILURE() << "no error";
     } catch (const PrintError& error) {
-        EXPECT_EQ(error.what(), "Der Druckdienst (CUPS) unter \"" + dir.file("kein-cupsd.sock") + "\" ist nicht erreichbar.");
+        EXPECT_EQ(error.what(),
+                  "Der Druckdienst (CUPS) unter \"" + dir.file("kein-cupsd.sock") + "\" ist nicht erreichbar.");
     }
 }
 

@@ -24,10 +24,22 @@ TEST(TemplateLength, ReadsEveryUnitAndRefusesOthers) {
         std::optional<double> points;
     };
     const Case cases[] = {
-        {"12", 12},          {"12pt", 12},         {"1in", 72},           {"25.4mm", 72},
-        {"2.54cm", 72},      {"1pc", 12},          {"", 0},               {"  ", 0},
-        {" 3.5 mm ", mm(3.5)}, {"+2mm", mm(2)},    {"-1.5mm", mm(-1.5)},  {"0.53475in", 0.53475 * 72},
-        {"abc", std::nullopt}, {"5furlong", std::nullopt}, {"mm", std::nullopt}, {"1,5mm", std::nullopt},
+        {"12", 12},
+        {"12pt", 12},
+        {"1in", 72},
+        {"25.4mm", 72},
+        {"2.54cm", 72},
+        {"1pc", 12},
+        {"", 0},
+        {"  ", 0},
+        {" 3.5 mm ", mm(3.5)},
+        {"+2mm", mm(2)},
+        {"-1.5mm", mm(-1.5)},
+        {"0.53475in", 0.53475 * 72},
+        {"abc", std::nullopt},
+        {"5furlong", std::nullopt},
+        {"mm", std::nullopt},
+        {"1,5mm", std::nullopt},
     };
     for (const Case& c : cases) {
         double points = -999;
@@ -202,8 +214,6 @@ TEST_F(TemplateFiles, SetsARollLabelLandscape) {
     EXPECT_NEAR(roll.margin, mm(2), close);
 }
 
-TEST_F(TemplateFiles, MissingDirectoryGivesNone) {
-    EXPECT_TRUE(load_glabels_templates(dir_.file("fehlt")).empty());
-}
+TEST_F(TemplateFiles, MissingDirectoryGivesNone) { EXPECT_TRUE(load_glabels_templates(dir_.file("fehlt")).empty()); }
 
 }  // namespace

@@ -20,9 +20,9 @@ AddressRecord address(int id, const char* aktiv, const char* anzahl, const char*
 
 TEST(CollectLabels, TakesActiveAddressesInOrderAsOftenAsTheirCount) {
     const AddressList addresses = {
-        address(0, "x", "2"),  address(1, "", "5"),   address(2, "x", ""),  address(3, "x", "0"),
-        address(4, "x", "-3"), address(5, "x", " 3 "), address(6, "X", "1"), address(7, "x", "+1"),
-        address(8, "", "kaputt"),
+        address(0, "x", "2"), address(1, "", "5"),   address(2, "x", ""),
+        address(3, "x", "0"), address(4, "x", "-3"), address(5, "x", " 3 "),
+        address(6, "X", "1"), address(7, "x", "+1"), address(8, "", "kaputt"),
     };
     const LabelList labels = collect_labels(addresses);
     ASSERT_EQ(labels.runs.size(), 3u);
@@ -72,8 +72,16 @@ TEST(PageCount, CountsSheetsFromTheStartPosition) {
         std::int64_t pages;
     };
     const Case cases[] = {
-        {0, 24, 1, 0},  {1, 24, 1, 1},   {24, 24, 1, 1},  {25, 24, 1, 2},   {1, 24, 24, 1},
-        {2, 24, 24, 2}, {20, 24, 5, 1},  {21, 24, 5, 2},  {7, 1, 1, 7},     {10000, 24, 1, 417},
+        {0, 24, 1, 0},
+        {1, 24, 1, 1},
+        {24, 24, 1, 1},
+        {25, 24, 1, 2},
+        {1, 24, 24, 1},
+        {2, 24, 24, 2},
+        {20, 24, 5, 1},
+        {21, 24, 5, 2},
+        {7, 1, 1, 7},
+        {10000, 24, 1, 417},
         {1'000'000'000'000, 24, 1, 41'666'666'667},
     };
     for (const Case& c : cases) {

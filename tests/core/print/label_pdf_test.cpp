@@ -162,7 +162,8 @@ TEST(LabelPdf, SetsTheSenderSmallAboveTheRecipientOrLeavesItOut) {
     EXPECT_LT(with[0].height, with[6].height * 0.75);
     EXPECT_LT(with[5].bottom(), with[6].y + slack);
 
-    const auto without = words_in_cell(read_pdf_words(labels_pdf(labels, options_for(sheet, 1, false)))[0], sheet, cell);
+    const auto without =
+        words_in_cell(read_pdf_words(labels_pdf(labels, options_for(sheet, 1, false)))[0], sheet, cell);
     EXPECT_EQ(texts(without), (std::vector<std::string>{"Firma", "Jana", "Jung", "Jägerweg", "7", "77777", "Jena"}));
     // The recipient then starts at the top of the label.
     EXPECT_NEAR(without[0].y, cell.y + label_padding(sheet), 2.0);
@@ -186,8 +187,8 @@ TEST(LabelPdf, ShrinksOrWrapsALongLineButNeverCutsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firma);
         const LabelList labels = collect_labels({address(0, c.firma, "Olga Ost", "Ostring 5", "55555 Essen", "1")});
-        const auto words = words_in_cell(read_pdf_words(labels_pdf(labels, options_for(sheet, 1, false)))[0], sheet,
-                                         sheet.cells[0]);
+        const auto words =
+            words_in_cell(read_pdf_words(labels_pdf(labels, options_for(sheet, 1, false)))[0], sheet, sheet.cells[0]);
         const auto firma_words = words_of({c.firma});
         ASSERT_EQ(words.size(), firma_words.size() + 6);
         const std::vector<PdfWord> firma(words.begin(), words.begin() + static_cast<long>(firma_words.size()));
@@ -210,11 +211,11 @@ TEST(LabelPdf, RefusesABlockThatCannotFitNamingTheAddressAndWritesNothing) {
     write_text_file(path, "alt");
     const AddressRecord fits = address(0, "Firma", "Name Eins", "Straße 1", "12345 Ort", "1");
     // At the least size this wraps to more lines than the small label holds.
-    const AddressRecord too_big = address(
-        1,
-        "Arbeitsgemeinschaft der Freunde und Förderer der Städtischen Musikschule, der Volkshochschule, des "
-        "Stadtarchivs und der Stadtbibliothek Kleinstadt-Nord e. V.",
-        "Frau Dr. Elisabeth Mustermann-Schulze", "Straße 2", "12345 Ort", "1");
+    const AddressRecord too_big =
+        address(1,
+                "Arbeitsgemeinschaft der Freunde und Förderer der Städtischen Musikschule, der Volkshochschule, des "
+                "Stadtarchivs und der Stadtbibliothek Kleinstadt-Nord e. V.",
+                "Frau Dr. Elisabeth Mustermann-Schulze", "Straße 2", "12345 Ort", "1");
 
     write_labels_pdf(collect_labels({fits}), options_for(sheet), path);
     const std::string good = read_text_file(path);
@@ -224,8 +225,9 @@ TEST(LabelPdf, RefusesABlockThatCannotFitNamingTheAddressAndWritesNothing) {
         FAIL() << "no error";
     } catch (const LabelFitError& error) {
         EXPECT_EQ(id_of(error.record()), 1);
-        EXPECT_NE(std::string(error.what()).find("Stadtbibliothek Kleinstadt-Nord e. V., Frau Dr. Elisabeth "
-                                                 "Mustermann-Schulze\""),
+        EXPECT_NE(std::string(error.what())
+                      .find("Stadtbibliothek Kleinstadt-Nord e. V., Frau Dr. Elisabeth "
+                            "Mustermann-Schulze\""),
                   std::string::npos)
             << error.what();
         EXPECT_NE(std::string(error.what()).find("Brother DK-11209"), std::string::npos) << error.what();

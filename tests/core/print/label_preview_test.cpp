@@ -45,7 +45,6 @@ Pixel pixel(const PreviewImage& image, int x, int y) {
 }
 bool is_white(Pixel p) { return p.r == 255 && p.g == 255 && p.b == 255; }
 
-
 struct Box {
     double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
     bool empty() const { return right < left; }
@@ -80,7 +79,10 @@ TEST(LabelPreview, FitsThePageIntoTheGivenSizeKeepingItsShape) {
         int max_width, max_height, width, height;
     };
     const Case cases[] = {
-        {0, 600, 600, 424, 600}, {0, 1000, 100, 71, 100}, {0, 210, 2000, 210, 297}, {5, 400, 400, 400, 162},
+        {0, 600, 600, 424, 600},
+        {0, 1000, 100, 71, 100},
+        {0, 210, 2000, 210, 297},
+        {5, 400, 400, 400, 162},
     };
     for (const Case& c : cases) {
         const PreviewImage image =
@@ -183,7 +185,8 @@ TEST(LabelPreview, ShowsTheFirstPageAsThePdfHasItWithOutlinesOnlyInThePreview) {
     int not_white = 0;
     for (int x = border_x - 3; x <= border_x + 3; ++x) {
         for (int y = 0; y < rendered.height(); ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(rendered.const_data() + y * rendered.bytes_per_row());
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(rendered.const_data() + y * rendered.bytes_per_row());
             not_white += (row[x] & 0xffffff) != 0xffffff;
         }
     }
@@ -201,7 +204,8 @@ TEST(LabelPreview, ShowsOnlyTheFirstPage) {
 
     // With nothing to print, the preview is the empty sheet.
     const PreviewImage empty = render_preview(LabelList{}, options_for(sheet), 596, 900);
-    for (const LabelCell& cell : sheet.cells) EXPECT_TRUE(ink_in_cell(empty, empty.width / sheet.page_width, sheet, cell).empty());
+    for (const LabelCell& cell : sheet.cells)
+        EXPECT_TRUE(ink_in_cell(empty, empty.width / sheet.page_width, sheet, cell).empty());
 }
 
 }  // namespace

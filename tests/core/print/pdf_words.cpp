@@ -1,10 +1,10 @@
 #include "pdf_words.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 #include <poppler-document.h>
 #include <poppler-page.h>
+
+#include <memory>
 
 std::vector<PdfPage> read_pdf_words(const std::string& pdf_bytes) {
     std::vector<char> data(pdf_bytes.begin(), pdf_bytes.end());

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool have_glabels_data() { return std::filesystem::exists(std::string(glabels_template_directory) + "/paper-sizes.xml"); }
+bool have_glabels_data() {
+    return std::filesystem::exists(std::string(glabels_template_directory) + "/paper-sizes.xml");
+}
 
 TEST(BuiltInSheets, HaveTheSizesTheirMakersGive) {
     struct Expected {
@@ -20,9 +22,9 @@ TEST(BuiltInSheets, HaveTheSizesTheirMakersGive) {
         double width_mm, height_mm, page_width_mm, page_height_mm;
     };
     const Expected expected[] = {
-        {"Zweckform 3475", 3, 8, 70, 36, 210, 297},      {"Igepa EA-700x423", 3, 7, 70, 42.3, 210, 297},
-        {"Igepa EA-1050x370", 2, 8, 105, 37, 210, 297},  {"Rayfilm 0810", 2, 7, 99.1, 38.1, 210, 297},
-        {"Brother DK-11209", 1, 1, 62, 29, 62, 29},      {"Dymo 99012", 1, 1, 89, 36, 89, 36},
+        {"Zweckform 3475", 3, 8, 70, 36, 210, 297},     {"Igepa EA-700x423", 3, 7, 70, 42.3, 210, 297},
+        {"Igepa EA-1050x370", 2, 8, 105, 37, 210, 297}, {"Rayfilm 0810", 2, 7, 99.1, 38.1, 210, 297},
+        {"Brother DK-11209", 1, 1, 62, 29, 62, 29},     {"Dymo 99012", 1, 1, 89, 36, 89, 36},
     };
     const auto& sheets = built_in_sheets();
     ASSERT_EQ(sheets.size(), std::size(expected));
@@ -105,10 +107,14 @@ TEST(SheetCatalog, FindsByExactNameAndSearchesByAnyPart) {
 }
 
 TEST(NaturalOrder, ComparesDigitRunsByValueAndLettersWithoutCase) {
-    const std::vector<std::pair<const char*, const char*>> before = {
-        {"Avery 5160", "Avery 22805"}, {"avery 9", "Avery 10"},   {"Avery 5160", "Avery L7163"},
-        {"A 2a", "A 10"},              {"Herma 4", "Herma 4a"},   {"Herma 07", "Herma 8"},
-        {"Agipa", "avery"},            {"Dymo 99012", "Dymo 99013"}};
+    const std::vector<std::pair<const char*, const char*>> before = {{"Avery 5160", "Avery 22805"},
+                                                                     {"avery 9", "Avery 10"},
+                                                                     {"Avery 5160", "Avery L7163"},
+                                                                     {"A 2a", "A 10"},
+                                                                     {"Herma 4", "Herma 4a"},
+                                                                     {"Herma 07", "Herma 8"},
+                                                                     {"Agipa", "avery"},
+                                                                     {"Dymo 99012", "Dymo 99013"}};
     for (const auto& [a, b] : before) {
         EXPECT_TRUE(natural_less(a, b)) << a << " < " << b;
         EXPECT_FALSE(natural_less(b, a)) << b << " < " << a;
