@@ -61,17 +61,22 @@ bool FastJsonReader::read_object(AddressRecord& value, int depth) {
         } else {
             static_cast<AddressRecord::object_t::Container&>(members).emplace_back(std::move(key), std::move(member));
         }
-        skip_blanks();
-        if (p_ == end_) return false;
-        if (*p_ == ',') {
-            ++p_;
-            skip_blanks();
-            continue;
-        }
-        if (*p_ != '}') return false;
-        ++p_;
-        return true;
+        const Next next = after_element('}');
+        if (next != Next::more) return next == Next::closed;
     }
+}
+
+FastJsonReader::Next FastJsonReader::after_element(char close) {
+    skip_blanks();
+    if (p_ == end_) return Next::bad;
+    if (*p_ == ',') {
+        ++p_;
+        skip_blanks();
+        return Next::more;
+    }
+    if (*p_ != close) return Next::bad;
+    ++p_;
+    return Next::closed;
 }
 
 bool FastJsonReader::read_array(AddressRecord& value, int depth) {
@@ -87,16 +92,8 @@ bool FastJsonReader::read_array(AddressRecord& value, int depth) {
     for (;;) {
         elements.emplace_back();
         if (!read_value(elements.back(), depth + 1)) return false;
-        skip_blanks();
-        if (p_ == end_) return false;
-        if (*p_ == ',') {
-            ++p_;
-            skip_blanks();
-            continue;
-        }
-        if (*p_ != ']') return false;
-        ++p_;
-        return true;
+        const Next next = after_element(']');
+        if (next != Next::more) return next == Next::closed;
     }
 }
 

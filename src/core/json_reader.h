@@ -40,16 +40,9 @@ public:
             AddressRecord record;
             for (;;) {
                 if (!read_value(record, 0) || !each(record)) return false;
-                skip_blanks();
-                if (p_ == end_) return false;
-                if (*p_ == ',') {
-                    ++p_;
-                    skip_blanks();
-                    continue;
-                }
-                if (*p_ != ']') return false;
-                ++p_;
-                break;
+                const Next next = after_element(']');
+                if (next == Next::bad) return false;
+                if (next == Next::closed) break;
             }
         }
         skip_blanks();
@@ -62,6 +55,10 @@ private:
     static constexpr int max_depth = 64;
 
     void skip_blanks();
+    // After an element of a list or an object: a "," with more to come, the
+    // closing bracket `close` (read), or anything else, an error.
+    enum class Next { more, closed, bad };
+    Next after_element(char close);
     bool read_value(AddressRecord& value, int depth);
     bool read_object(AddressRecord& value, int depth);
     bool read_array(AddressRecord& value, int depth);
