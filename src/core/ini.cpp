@@ -44,7 +44,7 @@ char32_t to_lower(char32_t c) {
 }
 
 std::string line_error(std::string_view source, std::size_t line_number, const std::string& problem) {
-    return std::string(source) + ", line " + std::to_string(line_number) + ": " + problem;
+    return std::string(source) + ", Zeile " + std::to_string(line_number) + ": " + problem;
 }
 
 // A key's value as it is being read: its lines, joined once the value ends.
@@ -197,7 +197,7 @@ void IniDocument::read(std::string_view text, std::string_view source) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (const std::size_t bad = find_invalid_utf8(text); bad != std::string_view::npos) {
         const auto line = 1 + std::count(text.begin(), text.begin() + bad, '\n');
-        throw IniError(line_error(source, line, "not valid UTF-8"));
+        throw IniError(line_error(source, line, "kein gültiger UTF-8-Text"));
     }
 
     // Parsed into a copy, so that a failed read leaves the document as it was.
@@ -241,7 +241,8 @@ void IniDocument::read(std::string_view text, std::string_view source) {
                 current = &result.defaults_;
             } else {
                 if (!sections_seen.insert(name).second) {
-                    throw IniError(line_error(source, line_number, "section [" + name + "] appears twice"));
+                    throw IniError(
+                        line_error(source, line_number, "der Abschnitt [" + name + "] steht zweimal in der Datei"));
                 }
                 auto [position, added] = section_positions.try_emplace(name, result.sections_.size());
                 if (added) result.sections_.push_back(IniSection{name, {}});
@@ -250,18 +251,20 @@ void IniDocument::read(std::string_view text, std::string_view source) {
             continue;
         }
         if (!current) {
-            throw IniError(line_error(source, line_number, "line before the first section header: " + quoted(content)));
+            throw IniError(
+                line_error(source, line_number, "eine Zeile vor der ersten Abschnittsüberschrift: " + quoted(content)));
         }
         const std::size_t delimiter = content.find_first_of("=:");
         if (delimiter == std::string_view::npos) {
-            throw IniError(
-                line_error(source, line_number, "neither section header, key nor comment: " + quoted(content)));
+            throw IniError(line_error(source, line_number,
+                                      "weder Abschnittsüberschrift noch Schlüssel noch Kommentar: " + quoted(content)));
         }
         std::string key = lower_key(trim(content.substr(0, delimiter)));
-        if (key.empty()) throw IniError(line_error(source, line_number, "key without a name"));
+        if (key.empty()) throw IniError(line_error(source, line_number, "ein Schlüssel ohne Namen"));
         if (!keys_seen.emplace(current->name, key).second) {
-            throw IniError(line_error(source, line_number,
-                                      "key " + quoted(key) + " appears twice in section [" + current->name + "]"));
+            throw IniError(
+                line_error(source, line_number,
+                           "der Schlüssel " + quoted(key) + " steht zweimal im Abschnitt [" + current->name + "]"));
         }
         pending.target = &positions.set(*current, key);
         pending.indent = indent;
@@ -304,12 +307,13 @@ struct Interpolator {
     }
 
     IniError error(const std::string& problem) const {
-        return IniError("section [" + std::string(section_name) + "], key " + quoted(option) + ": " + problem);
+        return IniError("Abschnitt [" + std::string(section_name) + "], Schlüssel " + quoted(option) + ": " + problem);
     }
 
     void expand(std::string_view rest, int depth, std::string& out) const {
         if (depth > max_interpolation_depth) {
-            throw error("references nested more than " + std::to_string(max_interpolation_depth) + " levels deep");
+            throw error("Verweise sind tiefer als " + std::to_string(max_interpolation_depth) +
+                        " Ebenen verschachtelt");
         }
         while (!rest.empty()) {
             const std::size_t p = rest.find('%');
@@ -326,22 +330,22 @@ struct Interpolator {
                 const std::size_t close = rest.find(')', 2);
                 if (close == std::string_view::npos || close == 2 || close + 1 >= rest.size() ||
                     rest[close + 1] != 's') {
-                    throw error("bad reference " + quoted(rest));
+                    throw error("fehlerhafter Verweis " + quoted(rest));
                 }
                 const std::string key = lower_key(rest.substr(2, close - 2));
                 rest.remove_prefix(close + 2);
                 const std::string* value = lookup(key);
-                if (!value) throw error("reference to missing key " + quoted(key));
+                if (!value) throw error("Verweis auf den fehlenden Schlüssel " + quoted(key));
                 if (value->find('%') != std::string::npos) {
                     expand(*value, depth + 1, out);
                 } else {
                     out += *value;
                 }
                 if (out.size() > max_interpolated_size) {
-                    throw error("references expand to more than " + std::to_string(max_interpolated_size) + " bytes");
+                    throw error("Verweise ergeben mehr als " + std::to_string(max_interpolated_size) + " Bytes");
                 }
             } else {
-                throw error("\"%\" must be written \"%%\" or \"%(name)s\": " + quoted(rest));
+                throw error("\"%\" muss als \"%%\" oder \"%(name)s\" geschrieben werden: " + quoted(rest));
             }
         }
     }

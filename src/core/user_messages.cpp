@@ -9,6 +9,7 @@
 #include "config.h"
 #include "disk.h"
 #include "file_names.h"
+#include "ini.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ std::string file_message(const FileError& error) {
 
 std::string user_message(const std::exception& error) {
     if (const auto* file_error = dynamic_cast<const FileError*>(&error)) return file_message(*file_error);
+    if (dynamic_cast<const IniError*>(&error)) {
+        // The settings file names itself and the line; the user mends it by hand.
+        return std::string(error.what()) + ". Korrigiere die Datei mit einem Texteditor.";
+    }
     if (dynamic_cast<const HomeNotSet*>(&error)) {
         return "Die Umgebungsvariable HOME ist nicht gesetzt, deshalb findet das Programm seine Einstellungen "
                "nicht. Starte es aus deiner Sitzung heraus, in der HOME gesetzt ist.";

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-// The message for `error`: FileError and HomeNotSet are worded here; every
+// The message for `error`: FileError, IniError and HomeNotSet are worded here; every
 // other error already speaks to the user and is returned as it is.
 std::string user_message(const std::exception& error);
 

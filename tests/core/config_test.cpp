@@ -273,12 +273,14 @@ TEST_P(ConfigDamagedFileTest, ReportsFileAndLineAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ConfigDamagedFileTest,
-    testing::Values(DamagedCase{"LineBeforeSection", "path = /x\n[json]\n", "line 1: line before the first section"},
-                    DamagedCase{"Junk", "[json]\npath = /x\n\nunsinn\n", "line 4: neither"},
-                    DamagedCase{"EmptyKey", "[json]\n= /x\n", "line 2: key without a name"},
-                    DamagedCase{"SectionTwice", "[json]\n[csv]\n[json]\n", "line 3: section [json] appears twice"},
-                    DamagedCase{"KeyTwice", "[json]\npath = 1\nPath = 2\n", "line 3: key \"path\" appears twice"},
-                    DamagedCase{"NotUtf8", "[absender]\n0 = M\xFCller\n", "line 2: not valid UTF-8"}),
+    testing::Values(
+        DamagedCase{"LineBeforeSection", "path = /x\n[json]\n",
+                    "Zeile 1: eine Zeile vor der ersten Abschnittsüberschrift"},
+        DamagedCase{"Junk", "[json]\npath = /x\n\nunsinn\n", "Zeile 4: weder Abschnittsüberschrift"},
+        DamagedCase{"EmptyKey", "[json]\n= /x\n", "Zeile 2: ein Schlüssel ohne Namen"},
+        DamagedCase{"SectionTwice", "[json]\n[csv]\n[json]\n", "Zeile 3: der Abschnitt [json] steht zweimal"},
+        DamagedCase{"KeyTwice", "[json]\npath = 1\nPath = 2\n", "Zeile 3: der Schlüssel \"path\" steht zweimal"},
+        DamagedCase{"NotUtf8", "[absender]\n0 = M\xFCller\n", "Zeile 2: kein gültiger UTF-8-Text"}),
     [](const testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, FailedReadLeavesMemoryUnchanged) {

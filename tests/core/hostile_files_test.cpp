@@ -180,7 +180,7 @@ TEST_F(HostileFileTest, SettingsReferencesThatExplode) {
     } catch (const IniError& e) {
         const std::string message = e.what();
         EXPECT_NE(message.find(settings_file()), std::string::npos) << message;
-        EXPECT_NE(message.find("references expand to more than 1048576 bytes"), std::string::npos) << message;
+        EXPECT_NE(message.find("Verweise ergeben mehr als 1048576 Bytes"), std::string::npos) << message;
     }
     // Five levels stay within bounds; other keys are unaffected.
     EXPECT_EQ(settings.get("absender", "k5").size(), 1'000'000u);

@@ -92,30 +92,31 @@ TEST_P(IniReadErrorTest, NamesSourceLineAndProblem) {
     } catch (const IniError& e) {
         const std::string message = e.what();
         EXPECT_NE(message.find("/x/config.ini"), std::string::npos) << message;
-        EXPECT_NE(message.find("line " + std::to_string(c.line) + ":"), std::string::npos) << message;
+        EXPECT_NE(message.find("Zeile " + std::to_string(c.line) + ":"), std::string::npos) << message;
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, IniReadErrorTest,
-    testing::Values(ErrorCase{"LineBeforeFirstSection", "# c\n\nk = v\n[s]\n", 3, "before the first section"},
-                    ErrorCase{"IndentedLineBeforeFirstSection", "  k = v\n[s]\n", 1, "before the first section"},
-                    ErrorCase{"NoDelimiter", "[s]\nk = v\njunk\n", 3, "neither"},
-                    ErrorCase{"EmptyBrackets", "[s]\n[]\n", 2, "neither"},
-                    ErrorCase{"EmptyKeyName", "[s]\n= x\n", 2, "key without a name"},
-                    ErrorCase{"BlankKeyName", "[s]\n   : x\n", 2, "key without a name"},
-                    ErrorCase{"SectionRepeated", "[s]\na = 1\n[t]\n[s]\n", 4, "section [s] appears twice"},
-                    ErrorCase{"KeyRepeated", "[s]\na = 1\nb = 2\nA = 3\n", 4, "key \"a\" appears twice"},
-                    ErrorCase{"KeyRepeatedInDefault", "[DEFAULT]\na = 1\n[s]\n[DEFAULT]\na = 2\n", 5, "appears twice"},
-                    ErrorCase{"CrlfLineNumbers", "[s]\r\na = 1\r\n\r\njunk\r\n", 4, "neither"},
-                    ErrorCase{"LoneCrLineNumbers", "[s]\ra = 1\rjunk\r", 3, "neither"},
-                    ErrorCase{"InvalidUtf8Byte", "[s]\na = \xFF\n", 2, "not valid UTF-8"},
-                    ErrorCase{"Utf8Truncated", "[s]\na = \xC3", 2, "not valid UTF-8"},
-                    ErrorCase{"Utf8Overlong", "[s]\n\na = \xC0\xAF\n", 3, "not valid UTF-8"},
-                    ErrorCase{"Utf8Surrogate", "[s]\na = \xED\xA0\x80\n", 2, "not valid UTF-8"},
-                    ErrorCase{"Utf8BeyondUnicode", "[s]\na = \xF4\x90\x80\x80\n", 2, "not valid UTF-8"},
-                    ErrorCase{"Latin1", "[s]\nname = M\xFCller\n", 2, "not valid UTF-8"}),
+    testing::Values(
+        ErrorCase{"LineBeforeFirstSection", "# c\n\nk = v\n[s]\n", 3, "vor der ersten Abschnittsüberschrift"},
+        ErrorCase{"IndentedLineBeforeFirstSection", "  k = v\n[s]\n", 1, "vor der ersten Abschnittsüberschrift"},
+        ErrorCase{"NoDelimiter", "[s]\nk = v\njunk\n", 3, "weder Abschnittsüberschrift"},
+        ErrorCase{"EmptyBrackets", "[s]\n[]\n", 2, "weder Abschnittsüberschrift"},
+        ErrorCase{"EmptyKeyName", "[s]\n= x\n", 2, "ein Schlüssel ohne Namen"},
+        ErrorCase{"BlankKeyName", "[s]\n   : x\n", 2, "ein Schlüssel ohne Namen"},
+        ErrorCase{"SectionRepeated", "[s]\na = 1\n[t]\n[s]\n", 4, "der Abschnitt [s] steht zweimal"},
+        ErrorCase{"KeyRepeated", "[s]\na = 1\nb = 2\nA = 3\n", 4, "der Schlüssel \"a\" steht zweimal"},
+        ErrorCase{"KeyRepeatedInDefault", "[DEFAULT]\na = 1\n[s]\n[DEFAULT]\na = 2\n", 5, "steht zweimal"},
+        ErrorCase{"CrlfLineNumbers", "[s]\r\na = 1\r\n\r\njunk\r\n", 4, "weder Abschnittsüberschrift"},
+        ErrorCase{"LoneCrLineNumbers", "[s]\ra = 1\rjunk\r", 3, "weder Abschnittsüberschrift"},
+        ErrorCase{"InvalidUtf8Byte", "[s]\na = \xFF\n", 2, "kein gültiger UTF-8-Text"},
+        ErrorCase{"Utf8Truncated", "[s]\na = \xC3", 2, "kein gültiger UTF-8-Text"},
+        ErrorCase{"Utf8Overlong", "[s]\n\na = \xC0\xAF\n", 3, "kein gültiger UTF-8-Text"},
+        ErrorCase{"Utf8Surrogate", "[s]\na = \xED\xA0\x80\n", 2, "kein gültiger UTF-8-Text"},
+        ErrorCase{"Utf8BeyondUnicode", "[s]\na = \xF4\x90\x80\x80\n", 2, "kein gültiger UTF-8-Text"},
+        ErrorCase{"Latin1", "[s]\nname = M\xFCller\n", 2, "kein gültiger UTF-8-Text"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(IniRead, MergesIntoWhatIsInMemory) {
@@ -167,17 +168,16 @@ TEST_P(IniInterpolationErrorTest, ReadingTheKeyFails) {
     EXPECT_EQ(doc.get("s", "other"), "fine");
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, IniInterpolationErrorTest,
-                         testing::Values(InterpolationErrorCase{"SinglePercent", "10% Rabatt", "\"%\" must be written"},
-                                         InterpolationErrorCase{"PercentAtEnd", "10%", "\"%\" must be written"},
-                                         InterpolationErrorCase{"MissingKey", "%(nothing)s", "missing key \"nothing\""},
-                                         InterpolationErrorCase{"NoS", "%(other)x", "bad reference"},
-                                         InterpolationErrorCase{"Unclosed", "%(other", "bad reference"},
-                                         InterpolationErrorCase{"EmptyName", "%()s", "bad reference"},
-                                         InterpolationErrorCase{"SelfReference", "%(k)s", "more than 10 levels"}),
-                         [](const testing::TestParamInfo<InterpolationErrorCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Errors, IniInterpolationErrorTest,
+    testing::Values(InterpolationErrorCase{"SinglePercent", "10% Rabatt", "\"%\" muss als \"%%\""},
+                    InterpolationErrorCase{"PercentAtEnd", "10%", "\"%\" muss als \"%%\""},
+                    InterpolationErrorCase{"MissingKey", "%(nothing)s", "fehlenden Schlüssel \"nothing\""},
+                    InterpolationErrorCase{"NoS", "%(other)x", "fehlerhafter Verweis"},
+                    InterpolationErrorCase{"Unclosed", "%(other", "fehlerhafter Verweis"},
+                    InterpolationErrorCase{"EmptyName", "%()s", "fehlerhafter Verweis"},
+                    InterpolationErrorCase{"SelfReference", "%(k)s", "tiefer als 10 Ebenen"}),
+    [](const testing::TestParamInfo<InterpolationErrorCase>& info) { return std::string(info.param.name); });
 
 // k0 refers to k1, which refers to k2 ... up to the plain value in k<n>.
 std::string chain(int n) {

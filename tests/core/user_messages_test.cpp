@@ -12,6 +12,7 @@
 #include "config.h"
 #include "disk.h"
 #include "file_names.h"
+#include "ini.h"
 #include "test_files.h"
 
 namespace {
@@ -78,6 +79,21 @@ const MessageCase message_cases[] = {
          return std::string(
              "Die Umgebungsvariable HOME ist nicht gesetzt, deshalb findet das Programm seine Einstellungen nicht. "
              "Starte es aus deiner Sitzung heraus, in der HOME gesetzt ist.");
+     }},
+    {"a damaged settings file",
+     [](const TempDir&) {
+         IniDocument settings;
+         try {
+             settings.read("[json]\n[json]\n", "/x/config.ini");
+         } catch (const IniError& error) {
+             return user_message(error);
+         }
+         return std::string("no error");
+     },
+     [](const TempDir&) {
+         return std::string(
+             "/x/config.ini, Zeile 2: der Abschnitt [json] steht zweimal in der Datei. Korrigiere die Datei mit "
+             "einem Texteditor.");
      }},
     {"an error that already speaks to the user",
      [](const TempDir&) { return user_message(std::runtime_error("Die Adressdatei ist beschädigt")); },

@@ -87,8 +87,8 @@ struct ConfigDamage {
 // touched.
 TEST_F(ExportTest, AConfigFileDamagedSinceTheStartIsShownAndTheLabelFileKept) {
     const std::vector<ConfigDamage> damages = {
-        {"a section twice", "[json]\npath = /tmp\n\n[csv]\npath = /tmp\n\n[json]\npath = /tmp\n", "appears twice"},
-        {"not UTF-8", "[absender]\n0 = K\xe4se\n", "not valid UTF-8"},
+        {"a section twice", "[json]\npath = /tmp\n\n[csv]\npath = /tmp\n\n[json]\npath = /tmp\n", "steht zweimal"},
+        {"not UTF-8", "[absender]\n0 = K\xe4se\n", "kein gültiger UTF-8-Text"},
     };
     for_each_case(damages, [&](const ConfigDamage& damage) {
         write_text_file(label_file(), "alte Etiketten\r\n");

@@ -254,6 +254,8 @@ void GuiTest::when_window_appears(const std::string& path, std::function<void()>
     waiter->ready = [this, path] {
         return tcl().window_exists(path) && tcl().call("winfo", "viewable", path).to_int(tcl().get()) != 0;
     };
+    // A test waiting for a message box to act on it expects that box.
+    waiter->answers_message_box = path.find("__tk__messagebox") != std::string::npos;
     waiter->action = std::move(action);
     schedule(std::move(waiter));
 }
