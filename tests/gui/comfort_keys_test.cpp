@@ -1,6 +1,9 @@
 // Keys for convenience: Delete in the table, Ctrl+A in the entries, and a
 // click into a new address's placeholder in the edit dialog.
 
+#include <chrono>
+#include <thread>
+
 #include "gui_fixture.h"
 
 namespace {
@@ -73,9 +76,18 @@ TEST_F(ComfortKeysTest, ClickIntoAPlaceholderSelectsItAndTypingReplacesIt) {
     start();
     click_button(".top.insert");
     const std::string new_id = table_ids().back();
-    when_dialog_appears([this](const std::string& dialog) {
-        notes.push_back("edit");
+    const auto [x, y] = row_point(new_id);
+    double_click(Application::table_path, x, y);
+    const std::vector<std::string> dialogs = open_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    const std::string dialog = dialogs[0];
+    // Clicks reach the entries once the dialog is on the screen.
+    for (int i = 0; i < 500 && eval("winfo", "viewable", dialog) != "1"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         settle();
+    }
+    ASSERT_EQ(eval("winfo", "viewable", dialog), "1");
+    {
         const std::string name = dialog + ".fields.name";
         click(name, 5, 5);
         EXPECT_EQ(selected_text(name), "Name");
@@ -89,11 +101,9 @@ TEST_F(ComfortKeysTest, ClickIntoAPlaceholderSelectsItAndTypingReplacesIt) {
         click(name, 2, 5);
         EXPECT_EQ(selected_text(name), "");
         tcl().call(dialog + ".buttons.cancel", "invoke");
-    });
-    const auto [x, y] = row_point(new_id);
-    double_click(Application::table_path, x, y);
+    }
     settle();
-    EXPECT_EQ(notes, std::vector<std::string>{"edit"});
+    EXPECT_TRUE(open_dialogs().empty());
 }
 
 }  // namespace
