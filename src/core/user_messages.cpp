@@ -38,7 +38,7 @@ std::string file_message(const FileError& error) {
 
     if (error.is_directory_creation()) {
         return "Der Ordner für die Einstellungen " + path + " konnte nicht angelegt werden: " + reason +
-               ". Prüfe, ob du in " + directory_part(path) + " Ordner anlegen darfst.";
+               ". Prüfe, ob du in " + directory + " Ordner anlegen darfst.";
     }
     if (!error.is_read() && missing_directory && name_part(path) == address_file_name) {
         return "Der Datenordner " + directory +
