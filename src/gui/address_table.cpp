@@ -106,12 +106,14 @@ void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
     }
 }
 
-AddressTable::Fill AddressTable::prepare(const AddressList& records, bool only_active) const {
+AddressTable::Fill AddressTable::prepare(const AddressList& records, bool only_active,
+                                         const AddressSearch& search) const {
     Fill fill;
     fill.rows.reserve(records.size());
     fill.shown.reserve(records.size());
     for (const AddressRecord& record : records) {
         if (only_active && !is_active(record)) continue;
+        if (!search.matches(record)) continue;
         RecordId id = 0;  // every record from the store has one
         const std::array<std::string_view, column_count> texts = row_texts(record, id);
         tk::Obj values;
@@ -174,6 +176,14 @@ std::vector<RecordId> AddressTable::selected_records() {
 }
 
 void AddressTable::clear_selection() { interp_.call(path_, "selection", "set", tk::list({})); }
+
+void AddressTable::select_shown(const std::vector<RecordId>& ids) {
+    std::vector<tk::Obj> rows;
+    for (const RecordId id : ids) {
+        if (shown_rows_.contains(id)) rows.emplace_back(static_cast<long long>(id));
+    }
+    interp_.call(path_, "selection", "set", tk::list(rows));
+}
 
 std::optional<RecordId> AddressTable::focus_record() {
     const tk::Obj row = interp_.call(path_, "focus");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "address_record.h"
+#include "address_search.h"
 #include "toolkit.h"
 
 class AddressTable {
@@ -46,7 +47,8 @@ public:
     // and leaves the table as it is; show() then puts the prepared rows in
     // place of the shown ones, which is only the toolkit's work and does not
     // fail for a table that exists.
-    Fill prepare(const AddressList& records, bool only_active) const;
+    // Only the records that `search` matches are shown.
+    Fill prepare(const AddressList& records, bool only_active, const AddressSearch& search) const;
     void show(Fill& fill);
 
     void delete_all_items();
@@ -66,6 +68,8 @@ public:
 
     std::vector<RecordId> selected_records();
     void clear_selection();
+    // Selects the rows of those of `ids` that are shown.
+    void select_shown(const std::vector<RecordId>& ids);
     // The record of the focus row; none when the table has no focus row.
     std::optional<RecordId> focus_record();
     // Shows `text` in the cell of the record's row under the column of `key`.

@@ -215,6 +215,8 @@ void Application::build_layout() {
     push_button(".top.quit", "Quit", "right", tk::qualified("on_close"));
     push_button(".top.settings", "Settings", "right",
                 bind_command("show_settings", "Settings", [this](tk::Args) { show_settings(); }));
+    // Last of all: the first part of the bar to shrink.
+    search_field = std::make_unique<SearchField>(tcl, [this] { apply_search(); });
 
     table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll", ".data.xscroll");
     const std::string& table_widget = table->path();
@@ -273,7 +275,8 @@ void Application::show_records(AddressList records) {
 // and the status bar as they were, so that what the table shows is always
 // what an export writes. `replacement`, when given, becomes the new list.
 void Application::refresh_table(AddressList* replacement) {
-    AddressTable::Fill fill = table->prepare(replacement ? *replacement : address_list, filter_active->get());
+    AddressTable::Fill fill =
+        table->prepare(replacement ? *replacement : address_list, filter_active->get(), search_field->search());
 
     // The counts of the new list, and the status text.
     const auto counts_before = std::tuple(length_address_list, length_address_list_active, count_coffee);
@@ -359,6 +362,12 @@ void Application::focus_table(const std::string& key) {
 }
 
 void Application::deselect_tree() { table->clear_selection(); }
+
+void Application::apply_search() {
+    const std::vector<RecordId> selected = table->selected_records();
+    populate_table(false);
+    table->select_shown(selected);
+}
 
 void Application::insert_record() {
     // Active, one label, and the field labels as placeholder texts.

@@ -16,6 +16,7 @@
 #include "dialog.h"
 #include "directory_lock.h"
 #include "model.h"
+#include "search_field.h"
 #include "toolkit.h"
 
 class SettingsWindow;
@@ -63,6 +64,9 @@ public:
     void click_on_header(int x);
     void focus_table(const std::string& key);
     void deselect_tree();
+    // The table narrowed to the search field's text, without reading the
+    // file; the rows still shown keep their selection.
+    void apply_search();
 
     // Record commands and the export.
     void insert_record();
@@ -118,6 +122,7 @@ private:
     std::optional<long long> length_address_list_active;
     std::optional<CountSum> count_coffee;
     std::unique_ptr<AddressTable> table;  // made with the layout
+    std::unique_ptr<SearchField> search_field;
     bool table_is_built = false;
     std::string reap_dialogs_command;
     // Open dialogs; each is freed once its window is gone.
