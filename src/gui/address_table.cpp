@@ -106,14 +106,13 @@ void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
     }
 }
 
-AddressTable::Fill AddressTable::prepare(const AddressList& records, bool only_active,
-                                         const AddressSearch& search) const {
+AddressTable::Fill AddressTable::prepare(const AddressList& records, bool only_active, const Searched& searched) const {
     Fill fill;
     fill.rows.reserve(records.size());
     fill.shown.reserve(records.size());
     for (const AddressRecord& record : records) {
         if (only_active && !is_active(record)) continue;
-        if (!search.matches(record)) continue;
+        if (!searched(record)) continue;
         RecordId id = 0;  // every record from the store has one
         const std::array<std::string_view, column_count> texts = row_texts(record, id);
         tk::Obj values;

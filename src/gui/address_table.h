@@ -3,6 +3,7 @@
 // "0" to "6", one for each of the seven texts of an address in the order of
 // text_keys, headed by field_labels. A row's id is its record's id in decimal.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "address_record.h"
-#include "address_search.h"
 #include "toolkit.h"
 
 class AddressTable {
@@ -47,8 +47,9 @@ public:
     // and leaves the table as it is; show() then puts the prepared rows in
     // place of the shown ones, which is only the toolkit's work and does not
     // fail for a table that exists.
-    // Only the records that `search` matches are shown.
-    Fill prepare(const AddressList& records, bool only_active, const AddressSearch& search) const;
+    // Only the records for which `searched` is true are shown.
+    using Searched = std::function<bool(const AddressRecord&)>;
+    Fill prepare(const AddressList& records, bool only_active, const Searched& searched) const;
     void show(Fill& fill);
 
     void delete_all_items();

@@ -275,8 +275,10 @@ void Application::show_records(AddressList records) {
 // and the status bar as they were, so that what the table shows is always
 // what an export writes. `replacement`, when given, becomes the new list.
 void Application::refresh_table(AddressList* replacement) {
+    const AddressSearch search = search_field->search();
     AddressTable::Fill fill =
-        table->prepare(replacement ? *replacement : address_list, filter_active->get(), search_field->search());
+        table->prepare(replacement ? *replacement : address_list, filter_active->get(),
+                       [&](const AddressRecord& record) { return search_index.matches(search, record); });
 
     // The counts of the new list, and the status text.
     const auto counts_before = std::tuple(length_address_list, length_address_list_active, count_coffee);

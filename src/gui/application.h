@@ -17,6 +17,7 @@
 #include "directory_lock.h"
 #include "model.h"
 #include "search_field.h"
+#include "search_index.h"
 #include "toolkit.h"
 
 class SettingsWindow;
@@ -123,6 +124,7 @@ private:
     std::optional<CountSum> count_coffee;
     std::unique_ptr<AddressTable> table;  // made with the layout
     std::unique_ptr<SearchField> search_field;
+    SearchIndex search_index;
     bool table_is_built = false;
     std::string reap_dialogs_command;
     // Open dialogs; each is freed once its window is gone.
