@@ -20,7 +20,9 @@
 #include "search_index.h"
 #include "toolkit.h"
 
+class ImportDialog;
 class SettingsWindow;
+struct ImportedAddress;
 
 inline constexpr const char* product_title = "Quendal Adress-Etiketten Verwaltung";
 inline constexpr const char* product_version = "0.3.0b";
@@ -82,6 +84,17 @@ public:
     void open_window_edit_records(RecordId record_id);
     SettingsWindow* open_window_settings();
     void show_settings();
+
+    // "Adressen importieren…": the file chooser, then the import dialog for
+    // the file chosen. open_import_dialog() is the second step alone; it
+    // shows why when the file cannot be imported, and then returns null.
+    void import_addresses();
+    std::string choose_import_file();
+    ImportDialog* open_import_dialog(const std::string& file);
+    // Adds the addresses, built as "Insert" builds one, those without a name
+    // and those already in the list left out, in one rewrite of the address
+    // file. Returns what the user is told.
+    std::string import_records(const std::vector<ImportedAddress>& addresses);
 
     // Whether the main table exists yet (not while the start-up check runs).
     bool table_built() const override { return table_is_built; }

@@ -28,3 +28,8 @@ bool ask_yes_no(tk::Interp& interp, const std::string& title, const std::string&
                      "-message", message, "-parent", parent)
                .str() == "yes";
 }
+
+void show_message(tk::Interp& interp, const std::string& title, const std::string& message, const std::string& parent) {
+    interp.call("tk_messageBox", "-icon", "info", "-type", "ok", "-title", title, "-message", message, "-parent",
+                parent);
+}

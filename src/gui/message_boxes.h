@@ -15,3 +15,7 @@ void show_error(tk::Interp& interp, const std::string& message_title, const std:
 // the box counts as "no".
 bool ask_yes_no(tk::Interp& interp, const std::string& title, const std::string& message,
                 const std::string& parent = ".");
+
+// A modal message (information icon, one OK button) over `parent`.
+void show_message(tk::Interp& interp, const std::string& title, const std::string& message,
+                  const std::string& parent = ".");

@@ -124,6 +124,11 @@ protected:
         std::vector<std::string> entries;  // its list, when it was picked from
     };
     std::vector<SeenChooser> directory_choosers;
+    // Answers the next file chooser (Tk's own "open" dialog): "" presses its
+    // Cancel; otherwise the path is typed into its entry and "Open" pressed.
+    // Each chooser seen is recorded, with the file types it offers in `entries`.
+    void answer_next_file_chooser(const std::string& file);
+    std::vector<SeenChooser> file_choosers;
     // Free-form marks that waiter actions leave, to check the order of events.
     std::vector<std::string> notes;
 
@@ -147,6 +152,7 @@ protected:
 private:
     void attach(tk::Interp& interp);
     std::string shown_directory_chooser();  // "" when none is shown
+    std::string shown_window_of_class(const std::string& window_class);
     struct Waiter;
     void schedule(std::unique_ptr<Waiter> waiter);
     SeenMessageBox seen_message_box(const std::string& box);
