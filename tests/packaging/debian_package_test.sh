@@ -47,7 +47,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # Each entry of Depends is "package (version)" or alternatives with "|".
 depend_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | sed '/^$/d')
-for needed in libtk8.6 libtcl8.6; do
+for needed in libtk8.6 libtcl8.6 libxxhash0; do
   grep -qx "$needed" <<<"$depend_names" || fail "Depends lacks $needed"
 done
 if grep -q -- '-dev$' <<<"$depend_names"; then fail "Depends names a build-only -dev package"; fi
