@@ -139,6 +139,7 @@ void GuiTest::restart() {
     message_boxes.clear();
     unexpected_message_boxes.clear();
     directory_choosers.clear();
+    save_dialogs.clear();
     SetUp();
 }
 
@@ -361,12 +362,14 @@ void GuiTest::when_dialog_appears(std::function<void(const std::string& dialog)>
 
 // Tk keeps the chooser after use, withdrawn; it is "__tk_choosedir" under its
 // parent window.
-std::string GuiTest::shown_directory_chooser() {
+std::string GuiTest::shown_directory_chooser() { return shown_window_of_class("TkChooseDir"); }
+
+std::string GuiTest::shown_window_of_class(const std::string& window_class) {
     std::vector<std::string> windows{"."};
     while (!windows.empty()) {
         const std::string w = windows.back();
         windows.pop_back();
-        if (eval("winfo", "class", w) == "TkChooseDir" && tcl().call("winfo", "viewable", w).to_int(tcl().get()) != 0) {
+        if (eval("winfo", "class", w) == window_class && tcl().call("winfo", "viewable", w).to_int(tcl().get()) != 0) {
             return w;
         }
         for (const tk::Obj& child : tcl().call("winfo", "children", w).elements(tcl().get())) {
@@ -398,6 +401,31 @@ void GuiTest::answer_next_directory_chooser(const std::string& directory) {
         // The first OK goes into the directory, the second takes it.
         tcl().call(w + ".contents.f2.ok", "invoke");
         tcl().call("update", "idletasks");
+        tcl().call(w + ".contents.f2.ok", "invoke");
+    };
+    schedule(std::move(waiter));
+}
+
+// Tk's save dialog is "__tk_filedialog" under its parent, kept withdrawn after use.
+void GuiTest::answer_next_save_dialog(const std::string& file) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    auto dialog = std::make_shared<std::string>();
+    waiter->ready = [this, dialog] {
+        *dialog = shown_window_of_class("TkFDialog");
+        return !dialog->empty();
+    };
+    waiter->action = [this, dialog, file] {
+        const std::string& w = *dialog;
+        const std::string entry = w + ".contents.f2.ent";
+        save_dialogs.push_back({eval("winfo", "parent", w), eval("wm", "title", w),
+                                eval("set", "::tk::dialog::file::__tk_filedialog(selectPath)"), eval(entry, "get")});
+        if (file.empty()) {
+            tcl().call(w + ".contents.f2.cancel", "invoke");
+            return;
+        }
+        tcl().call(entry, "delete", 0, "end");
+        tcl().call(entry, "insert", 0, file);
         tcl().call(w + ".contents.f2.ok", "invoke");
     };
     schedule(std::move(waiter));

@@ -124,6 +124,16 @@ protected:
         std::vector<std::string> entries;  // its list, when it was picked from
     };
     std::vector<SeenChooser> directory_choosers;
+    // Answers the next save dialog (Tk's own file dialog): "" presses its
+    // Cancel; otherwise `file` is typed into its entry and Save pressed.
+    void answer_next_save_dialog(const std::string& file);
+    struct SeenSaveDialog {
+        std::string parent;  // the window it belongs to
+        std::string title;
+        std::string start_dir;   // the directory it showed first
+        std::string start_file;  // the name it offered
+    };
+    std::vector<SeenSaveDialog> save_dialogs;
     // Free-form marks that waiter actions leave, to check the order of events.
     std::vector<std::string> notes;
 
@@ -147,6 +157,7 @@ protected:
 private:
     void attach(tk::Interp& interp);
     std::string shown_directory_chooser();  // "" when none is shown
+    std::string shown_window_of_class(const std::string& window_class);
     struct Waiter;
     void schedule(std::unique_ptr<Waiter> waiter);
     SeenMessageBox seen_message_box(const std::string& box);
