@@ -78,5 +78,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # runtime packages (libtk8.6, libtcl8.6, the C and C++ runtime), never the -dev
 # packages that only the build needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Printing: the libraries (cairo, pango, libcups) come from dpkg-shlibdeps;
+# the labels are set in DejaVu Sans, which no library names. The label
+# designer's sheet collection adds its sheets to the built-in ones.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "glabels-data")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

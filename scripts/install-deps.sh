@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   tcl-dev tk-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libxxhash-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core
   clang libclang-rt-14-dev clang-format clang-tidy python3

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "edit_pass.h"
 #include "json_layout_writer.h"
 #include "json_numbers.h"
 #include "json_reader.h"
@@ -109,21 +110,6 @@ std::optional<std::string> first_problem(const AddressList& records) {
                    " wie Eintrag " + std::to_string(previous->second + 1);
     }
     return std::nullopt;
-}
-
-// Adds the text keys that the record lacks, with "", after its other keys.
-void fill_text_keys(AddressRecord& record) {
-    auto& members = record.get_ref<AddressRecord::object_t&>();
-    unsigned present = 0;
-    for (const auto& member : members) {
-        const int index = text_key_index(member.first);
-        if (index >= 0) present |= 1u << index;
-    }
-    for (std::size_t i = 0; i < text_keys.size(); ++i) {
-        if (!(present & (1u << i))) {
-            static_cast<AddressRecord::object_t::Container&>(members).emplace_back(std::string(text_keys[i]), "");
-        }
-    }
 }
 
 // Checked, quickly as long as all is well, then the missing text keys filled in.
@@ -232,6 +218,23 @@ AddressList parse_with_library(const std::string& text, const std::string& sourc
 
 }  // namespace
 
+bool fill_text_keys(AddressRecord& record) {
+    auto& members = record.get_ref<AddressRecord::object_t&>();
+    unsigned present = 0;
+    for (const auto& member : members) {
+        const int index = text_key_index(member.first);
+        if (index >= 0) present |= 1u << index;
+    }
+    bool added = false;
+    for (std::size_t i = 0; i < text_keys.size(); ++i) {
+        if (!(present & (1u << i))) {
+            static_cast<AddressRecord::object_t::Container&>(members).emplace_back(std::string(text_keys[i]), "");
+            added = true;
+        }
+    }
+    return added;
+}
+
 RecordCheck check_record(const AddressRecord& record, IdCheck id_check) {
     using Kind = RecordProblem::Kind;
     if (!record.is_object()) return {RecordProblem{Kind::not_an_object, {}}};
@@ -300,50 +303,6 @@ void AddressFileEdit::append(AddressRecord record) {
     if (check.problem) throw std::invalid_argument(problem_of_address(*check.problem));
     appended_.push_back(std::move(record));
 }
-
-// The edit applied record by record in file order, the same way for the
-// whole list and for the one pass over the text.
-class EditPass {
-public:
-    EditPass(const AddressFileEdit& edit, const std::string& source) : edit_(edit), source_(source) {}
-
-    // What the new list holds in the place of `record`, whose id is `id`: the
-    // record itself, its replacement, or nothing.
-    const AddressRecord* take(const AddressRecord& record, RecordId id) {
-        const AddressRecord* kept = &record;
-        if (!edit_.changes_.empty()) {
-            const auto change = edit_.changes_.find(id);
-            if (change != edit_.changes_.end()) kept = change->second ? &*change->second : nullptr;
-        }
-        if (kept && (!largest_ || id > *largest_)) largest_ = id;
-        return kept;
-    }
-
-    // The appended records with their ids, once every record has been taken.
-    AddressList appended() {
-        AddressList added = edit_.appended_;
-        for (AddressRecord& record : added) {
-            const RecordId id = next_id();
-            record.erase(std::string(record_key::record_id));
-            record[std::string(record_key::record_id)] = id;
-            largest_ = id;
-        }
-        return added;
-    }
-
-private:
-    RecordId next_id() const {
-        if (!largest_) return 0;
-        if (*largest_ == std::numeric_limits<RecordId>::max())
-            throw AddressFileError("Die Adressdatei " + source_ + " enthält schon die größte mögliche record_id " +
-                                   std::to_string(*largest_) + "; es kann keine Adresse mehr angelegt werden.");
-        return *largest_ + 1;
-    }
-
-    const AddressFileEdit& edit_;
-    const std::string& source_;
-    std::optional<RecordId> largest_;
-};
 
 AddressList apply_edit(AddressList& records, const AddressFileEdit& edit, const std::string& source) {
     EditPass pass(edit, source);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "address_record.h"
 
@@ -28,6 +29,10 @@ public:
 // (check_record) and that no id occurs twice, and fills missing text keys
 // with "" after the keys the record has.
 AddressList parse_address_file(const std::string& text, const std::string& source);
+
+// Adds the text keys that the record lacks, with "", after its other keys;
+// whether it lacked any.
+bool fill_text_keys(AddressRecord& record);
 
 // The address file's layout: 4-space indentation, no newline after the final
 // "]", "[]" for no records.
@@ -98,3 +103,36 @@ using OpenWriter = std::function<std::unique_ptr<AtomicFileWriter>()>;
 // error in the same order (a damaged file before a failed write).
 std::optional<AddressList> apply_edit_in_one_pass(const std::string& text, const AddressFileEdit& edit,
                                                   const std::string& source, const OpenWriter& open_writer);
+
+// Where each record's text ends in a text that is exactly what
+// format_address_file writes for its list: each record begins six bytes
+// ("[\n    " or ",\n    ") after the end of the one before it, the first
+// six bytes after the start.
+using RecordEnds = std::vector<std::size_t>;
+
+struct LaidOutText {
+    std::string_view text;
+    const RecordEnds& ends;
+};
+
+// Where a new text goes, a megabyte at a time; it throws when the text
+// cannot go on.
+using TextSink = std::function<void(std::string_view)>;
+
+struct RewrittenList {
+    AddressList records;             // the new list, as reading the new text gives it
+    AddressList added;               // the appended records with their ids
+    std::optional<RecordEnds> ends;  // when the new text is exactly format_address_file(records)
+};
+
+// The edit applied to `records`, the list as read from `source`, and the
+// new text handed to `sink` in one pass, ending with the end of the list.
+// With `laid_out`, the text format_address_file writes for `records`, each
+// unchanged record is copied from that text instead of written anew; the
+// new text is the same. Nullopt, before anything went to the sink, when a
+// record of the edit is one that only format_address_file can write, or
+// refuse: the caller then applies the edit to the whole list and writes it
+// with that.
+std::optional<RewrittenList> rewrite_edited(const AddressList& records, const LaidOutText* laid_out,
+                                            const AddressFileEdit& edit, const std::string& source,
+                                            const TextSink& sink);

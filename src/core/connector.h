@@ -1,7 +1,12 @@
 #pragma once
-// The record store: the address file and every operation on it. Nothing is
-// kept between operations; every operation reads the file afresh and every
-// change rewrites the whole file. The file's format is address_file's.
+// The record store: the address file and every operation on it. Every
+// operation reads the file's bytes afresh, so a change by another program is
+// seen at the next one; the list read last is kept with the size and a
+// 128-bit hash of its text, and while the bytes are the same nothing is
+// parsed again. Every change rewrites the whole file in one pass and keeps
+// the new list, built from the old one, with the hash of what it wrote;
+// unchanged records are copied from the old text when that text is laid out
+// as the store writes it. The file's format is address_file's.
 
 #include <memory>
 #include <optional>
@@ -11,6 +16,7 @@
 #include "address_file.h"
 #include "address_record.h"
 #include "disk.h"
+#include "file_fingerprint.h"
 #include "file_names.h"
 
 class AtomicFileWriter;
@@ -22,6 +28,9 @@ public:
     virtual ~Connector() = default;
 
     virtual AddressList get_all() = 0;
+    // The list as on disk now, the same object while the file's bytes stay
+    // the same; nothing is copied.
+    virtual std::shared_ptr<const AddressList> get_all_shared() = 0;
     virtual std::optional<AddressRecord> get_by_id(RecordId record_id) = 0;
     virtual void delete_by_id(RecordId record_id) = 0;
     virtual void update_record(const AddressRecord& new_record) = 0;
@@ -47,6 +56,7 @@ public:
     explicit JSONConnector(Config& config, Disk& disk = real_disk());
 
     AddressList get_all() override;
+    std::shared_ptr<const AddressList> get_all_shared() override;
     std::optional<AddressRecord> get_by_id(RecordId record_id) override;
     void delete_by_id(RecordId record_id) override;
     void update_record(const AddressRecord& new_record) override;
@@ -64,6 +74,9 @@ private:
     // appended records with their ids.
     AddressList _apply_edit(const AddressFileEdit& edit);
     void _write_to_file(const AddressList& data);
+    // Makes the cache the list of `text`, the file's content (nullopt: no
+    // file), parsing it only when its bytes are not those of the cache.
+    void _take(const std::optional<std::string>& text);
 
     // The only two places that touch the file.
     std::optional<std::string> _read_text();
@@ -72,4 +85,13 @@ private:
     Disk& disk_;
     std::string json_path_;
     std::string json_file_;
+
+    // The file as the store read or wrote it last.
+    struct Cache {
+        bool file_exists = false;
+        Fingerprint print;
+        std::shared_ptr<const AddressList> records;  // none before the first read
+        std::optional<RecordEnds> ends;              // when the text is laid out as the store writes it
+    };
+    Cache cache_;
 };

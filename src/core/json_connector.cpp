@@ -7,22 +7,44 @@
 #include "connector.h"
 #include "record_order.h"
 
+namespace {
+
+// The list handed out to callers. Freed without allocating (free_records),
+// so that the last one to let it go cannot fail for want of memory.
+std::shared_ptr<const AddressList> shared_list(AddressList records) {
+    AddressList* list = nullptr;
+    try {
+        list = new AddressList(std::move(records));
+    } catch (...) {
+        free_records(records);
+        throw;
+    }
+    return std::shared_ptr<const AddressList>(list, [](const AddressList* shared) {
+        auto* owned = const_cast<AddressList*>(shared);
+        free_records(*owned);
+        delete owned;
+    });
+}
+
+}  // namespace
+
 JSONConnector::JSONConnector(Config& config, Disk& disk)
     : Connector(config),
       disk_(disk),
       json_path_(config.get("json", "path")),
       json_file_(join_path(json_path_, address_file_name)) {}
 
-AddressList JSONConnector::get_all() {
-    const std::optional<std::string> text = _read_text();
-    if (!text) return {};
-    return parse_address_file(*text, json_file_);
+std::shared_ptr<const AddressList> JSONConnector::get_all_shared() {
+    _take(_read_text());
+    return cache_.records;
 }
 
+AddressList JSONConnector::get_all() { return *get_all_shared(); }
+
 std::optional<AddressRecord> JSONConnector::get_by_id(RecordId record_id) {
-    AddressList records = get_all();
-    for (AddressRecord& record : records) {
-        if (id_of(record) == record_id) return std::move(record);
+    const std::shared_ptr<const AddressList> records = get_all_shared();
+    for (const AddressRecord& record : *records) {
+        if (id_of(record) == record_id) return record;
     }
     return std::nullopt;
 }
@@ -65,17 +87,50 @@ AddressList JSONConnector::get_all_sorted_by(const std::string& field, bool reve
     return records;
 }
 
-AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit) {
-    const std::optional<std::string> text = _read_text();
-    if (text) {
-        std::optional<AddressList> added =
-            apply_edit_in_one_pass(*text, edit, json_file_, [this] { return _open_writer(); });
-        if (added) return std::move(*added);
+void JSONConnector::_take(const std::optional<std::string>& text) {
+    if (!text) {
+        if (!cache_.records || cache_.file_exists) cache_ = {false, {}, shared_list({}), {}};
+        return;
     }
-    AddressList records = text ? parse_address_file(*text, json_file_) : AddressList();
-    AddressList added = apply_edit(records, edit, json_file_);
-    _write_to_file(records);
-    return added;
+    const Fingerprint print = fingerprint_of(*text);
+    if (cache_.records && cache_.file_exists && cache_.print == print) return;
+    // Freed first, so that two lists are held at once only when the caller
+    // still holds the old one. A damaged file throws here and leaves no cache.
+    cache_ = {};
+    cache_ = {true, print, shared_list(parse_address_file(*text, json_file_)), {}};
+}
+
+AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit) {
+    std::optional<std::string> text = _read_text();
+    _take(text);
+    const std::shared_ptr<const AddressList> records = cache_.records;
+    std::optional<LaidOutText> laid_out;
+    if (text && cache_.ends) {
+        laid_out.emplace(LaidOutText{*text, *cache_.ends});
+    } else {
+        text.reset();  // not needed any more: the file is not held twice while it is written
+    }
+
+    std::unique_ptr<AtomicFileWriter> file;
+    FingerprintBuilder print;
+    std::optional<RewrittenList> rewritten =
+        rewrite_edited(*records, laid_out ? &*laid_out : nullptr, edit, json_file_, [&](std::string_view chunk) {
+            if (!file) file = _open_writer();
+            file->write(chunk);
+            print.add(chunk);
+        });
+    if (!rewritten) {
+        // A record that only the library can write, or refuse.
+        file.reset();
+        AddressList changed = *records;
+        AddressList added = apply_edit(changed, edit, json_file_);
+        _write_to_file(changed);
+        cache_ = {};
+        return added;
+    }
+    file->commit();
+    cache_ = {true, print.finish(), shared_list(std::move(rewritten->records)), std::move(rewritten->ends)};
+    return std::move(rewritten->added);
 }
 
 void JSONConnector::_write_to_file(const AddressList& data) {

@@ -143,8 +143,20 @@ bool ListWriter::add(const AddressRecord& record) {
     out_ += empty_ ? "[\n    " : ",\n    ";
     empty_ = false;
     if (!LayoutWriter(out_).write(record, 4)) return false;
+    return flush_when_full();
+}
+
+void ListWriter::add_text(std::string_view record_text) {
+    out_ += empty_ ? "[\n    " : ",\n    ";
+    empty_ = false;
+    out_ += record_text;
+    flush_when_full();
+}
+
+bool ListWriter::flush_when_full() {
     if (!flush_ || out_.size() < flush_size) return true;
     const bool flushed = flush_(out_);
+    flushed_ += out_.size();
     out_.clear();
     return flushed;
 }

@@ -28,6 +28,11 @@ public:
     // False for a record that only dump(4) can write, or refuse, and when
     // `flush` fails.
     bool add(const AddressRecord& record);
+    // A record's text exactly as add() would write it.
+    void add_text(std::string_view record_text);
+
+    // The length of the text so far, flushed or not.
+    std::size_t size() const { return flushed_ + out_.size(); }
 
     // What is left of the text.
     std::string finish() {
@@ -38,6 +43,10 @@ public:
 private:
     static constexpr std::size_t flush_size = 1 << 20;
     Flush flush_;
+    // Hands the text gathered so far to `flush` once it is a megabyte long.
+    bool flush_when_full();
+
     std::string out_;
+    std::size_t flushed_ = 0;
     bool empty_ = true;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The facade through which the main window uses a store.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@ public:
     explicit Model(Connector& connector) : connector(connector) {}
 
     AddressList get_all() { return connector.get_all(); }
+    std::shared_ptr<const AddressList> get_all_shared() { return connector.get_all_shared(); }
     AddressList get_all_sorted_by(const std::string& field, bool reverse = false) {
         return connector.get_all_sorted_by(field, reverse);
     }

@@ -16,7 +16,10 @@
 #include "edit_record.h"
 #include "entry_keys.h"
 #include "label_export.h"
+#include "menu_bar.h"
 #include "message_boxes.h"
+#include "pdf_command.h"
+#include "print_dialog.h"
 #include "record_order.h"
 #include "screen_fit.h"
 #include "settings_window.h"
@@ -25,9 +28,6 @@
 namespace {
 
 std::string title_with_version() { return std::string(product_title) + " " + product_version; }
-
-// The first display: by company, then by name.
-constexpr std::array<std::string_view, 2> first_display_order = {record_key::firma, record_key::name};
 
 // 1050x700+700+200 wherever that fits on the screen.
 constexpr Placement main_window_placement{1050, 700, 700, 200};
@@ -190,6 +190,7 @@ void Application::show_config_error() {
 
 void Application::build_layout() {
     tk::Interp& tcl = *root;
+    build_menu_bar();
     tcl.call("frame", ".top");
     tcl.call("pack", ".top", "-side", "top", "-fill", "x");
     tcl.call("frame", ".data", "-background", "teal");
@@ -249,6 +250,24 @@ void Application::build_layout() {
     tcl.call("label", statusbar_path, "-textvariable", statusbar->name());
     tcl.call("pack", statusbar_path, "-side", "left");
     table_is_built = true;
+}
+
+void Application::build_menu_bar() {
+    MenuBarCommands commands;
+    commands.file_commands.push_back(
+        {"Etiketten drucken…", bind_command("print_labels", "Etiketten drucken", [this](tk::Args) { print_labels(); }),
+         "p"});
+    commands.file_commands.push_back(
+        {"Adressen importieren…",
+         bind_command("import_addresses", "Adressen importieren", [this](tk::Args) { import_addresses(); }), ""});
+    commands.quit = tk::qualified("on_close");
+    commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });
+    ::build_menu_bar(*root, commands);
+    // The bar makes the window taller by its height: on a small screen the
+    // window moves up (and only then shrinks) so that it stays on the screen.
+    root->call("update", "idletasks");
+    const int bar_height = static_cast<int>(root->call("winfo", "reqheight", menu_bar_path).to_int(root->get()));
+    place_on_screen(*root, ".", main_window_placement, bar_height);
 }
 
 void Application::populate_table(bool reload) {
@@ -326,11 +345,7 @@ std::string Application::counts_text() const {
            " | Total Kaffee: " + decimal_text(*count_coffee);
 }
 
-void Application::first_sort_after_start() {
-    AddressList records = model->get_all();
-    sort_records_by_keys(records, first_display_order);
-    show_records(std::move(records));
-}
+void Application::first_sort_after_start() { show_records(addresses_in_start_order(model->get_all())); }
 
 void Application::on_close() {
     if (root->window_exists(".")) root->call("destroy", ".");
@@ -410,15 +425,22 @@ void Application::toggle_active() {
     update_status_bar();
 }
 
-void Application::export_csv() {
+bool Application::labels_may_be_made() {
     try {
         const std::optional<std::string> question = many_labels_question(count_labels(address_list));
-        if (question && !ask_yes_no(*root, many_labels_title, *question, ".")) return;
-        export_labels(address_list, *config, csv_file);
+        return !question || ask_yes_no(*root, many_labels_title, *question, ".");
     } catch (const InvalidCountError& error) {
         show_error(*root, "Ungültige Anzahl",
                    std::string(error.what()) + "\n\nEs wurden keine Etiketten exportiert. Bitte korrigiere die Anzahl.",
                    ".");
+        return false;
+    }
+}
+
+void Application::export_csv() {
+    if (!labels_may_be_made()) return;
+    try {
+        export_labels(address_list, *config, csv_file);
     } catch (const FileError& error) {
         std::cerr << program_name << ": Export CSV: " << error.what() << std::endl;
         std::string message = "Could not write file " + csv_file;
@@ -426,6 +448,22 @@ void Application::export_csv() {
         if (error.error_number() != ENOENT) message += "\n" + std::string(std::strerror(error.error_number()));
         show_error(*root, "Unexpected error", message, ".");
     }
+}
+
+void Application::print_labels() {
+    if (!labels_may_be_made()) return;
+    reap_dialogs();
+    auto dialog = std::make_unique<PrintDialog>(*this, *root, *config, collect_labels(address_list), csv_path);
+    Window& opened = *dialog;
+    dialogs.push_back(std::move(dialog));
+    open_modal(opened);
+}
+
+void Application::show_about() {
+    show_info(*root, "Über Quendal Adress-Etiketten Verwaltung",
+              title_with_version() + "\n\nEinstellungen: " + config->config_file() +
+                  "\nAdressen: " + connector->json_file() + "\nEtiketten: " + csv_file,
+              ".");
 }
 
 void Application::mouse_click_double(int x, int y) {

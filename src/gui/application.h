@@ -76,6 +76,9 @@ public:
     void delete_record();
     void toggle_active();
     void export_csv();
+    // "Etiketten drucken…": the export's labels in the print dialog.
+    void print_labels();
+    void show_about();
 
     // Dialogs.
     void mouse_click_double(int x, int y);
@@ -108,6 +111,10 @@ private:
     void load_config();
     void show_config_error();
     void build_layout();
+    void build_menu_bar();
+    // The checks before the labels are made, the same for the export and
+    // for printing; false when none are to be made.
+    bool labels_may_be_made();
     void _count_address_records();
     std::string counts_text() const;
     // Shows `records` as the new address_list, from file order or sorted.

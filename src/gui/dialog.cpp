@@ -75,7 +75,7 @@ void Window::_destroy_window() {
     // The dialog closes whatever the refresh does; a refresh error is
     // reported once the window and its grab are gone.
     std::exception_ptr refresh_error;
-    if (parent.table_built()) {
+    if (refreshes_table_on_close && parent.table_built()) {
         try {
             parent.populate_table();
         } catch (...) {

@@ -40,8 +40,9 @@ public:
     // True while one of the dialog's handlers runs (it may wait for the user).
     bool busy() const { return busy_ > 0; }
 
-    // Refreshes the main table and destroys the dialog. Also bound to Escape
-    // and to the window manager's close request.
+    // Refreshes the main table (unless the dialog changes no address) and
+    // destroys the dialog. Also bound to Escape and to the window manager's
+    // close request.
     void close_window();
 
 protected:
@@ -54,6 +55,9 @@ protected:
     // that no widget outlives the variables it shows.
     void destroy_toplevel() noexcept;
     bool closing() const { return closing_; }
+    // A dialog that changes no address leaves the table, and the user's sort
+    // of it, as it is when it closes.
+    bool refreshes_table_on_close = true;
 
     DialogOwner& parent;
     tk::Interp& root;

@@ -168,5 +168,5 @@ void ImportDialog::import() {
         return;
     }
     close_window();
-    show_message(root, "Import abgeschlossen", message, ".");
+    show_info(root, "Import abgeschlossen", message, ".");
 }

@@ -22,14 +22,15 @@ void show_error(tk::Interp& interp, const std::string& message_title, const std:
                 with_paths_broken(interp, message), "-parent", parent);
 }
 
+void show_info(tk::Interp& interp, const std::string& message_title, const std::string& message,
+               const std::string& parent) {
+    interp.call("tk_messageBox", "-icon", "info", "-type", "ok", "-title", message_title, "-message",
+                with_paths_broken(interp, message), "-parent", parent);
+}
+
 bool ask_yes_no(tk::Interp& interp, const std::string& title, const std::string& message, const std::string& parent) {
     return interp
                .call("tk_messageBox", "-icon", "question", "-type", "yesno", "-default", "yes", "-title", title,
                      "-message", message, "-parent", parent)
                .str() == "yes";
-}
-
-void show_message(tk::Interp& interp, const std::string& title, const std::string& message, const std::string& parent) {
-    interp.call("tk_messageBox", "-icon", "info", "-type", "ok", "-title", title, "-message", message, "-parent",
-                parent);
 }

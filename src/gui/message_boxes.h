@@ -11,11 +11,11 @@
 void show_error(tk::Interp& interp, const std::string& message_title, const std::string& message,
                 const std::string& parent = ".");
 
+// A modal note (information icon, one OK button) over `parent`.
+void show_info(tk::Interp& interp, const std::string& message_title, const std::string& message,
+               const std::string& parent = ".");
+
 // A modal yes/no question over `parent`, "yes" the default. Escape or closing
 // the box counts as "no".
 bool ask_yes_no(tk::Interp& interp, const std::string& title, const std::string& message,
                 const std::string& parent = ".");
-
-// A modal message (information icon, one OK button) over `parent`.
-void show_message(tk::Interp& interp, const std::string& title, const std::string& message,
-                  const std::string& parent = ".");

@@ -25,12 +25,12 @@ std::string geometry_text(const Placement& placement) {
            std::to_string(placement.x) + "+" + std::to_string(placement.y);
 }
 
-void place_on_screen(tk::Interp& interp, const std::string& window, Placement wanted) {
+void place_on_screen(tk::Interp& interp, const std::string& window, Placement wanted, int menu_bar_height) {
     const auto number = [&](const char* what, const std::string& path) {
         return static_cast<int>(interp.call("winfo", what, path).to_int(interp.get()));
     };
     int frame_width = 0;
-    int frame_height = 0;
+    int frame_height = menu_bar_height;
     if (number("ismapped", ".") != 0) {
         // The frame's left border and title bar: the distance from the
         // frame's corner to the window's. The other borders are taken to be
@@ -38,7 +38,7 @@ void place_on_screen(tk::Interp& interp, const std::string& window, Placement wa
         const int border = std::max(number("rootx", ".") - number("x", "."), 0);
         const int title = std::max(number("rooty", ".") - number("y", "."), 0);
         frame_width = 2 * border;
-        frame_height = title + border;
+        frame_height += title + border;
     }
     const Placement fitted =
         fit_on_screen(wanted, number("screenwidth", window), number("screenheight", window), frame_width, frame_height);

@@ -24,5 +24,6 @@ std::string geometry_text(const Placement& placement);
 
 // Sets the geometry of `window` to `wanted`, fitted to its screen. The frame
 // is taken to be that of the main window, once the main window is mapped;
-// before that Tk knows no frame.
-void place_on_screen(tk::Interp& interp, const std::string& window, Placement wanted);
+// before that Tk knows no frame. `menu_bar_height`: a menu bar above the
+// window's contents, which Tk adds to the window's height.
+void place_on_screen(tk::Interp& interp, const std::string& window, Placement wanted, int menu_bar_height = 0);

@@ -467,14 +467,14 @@ protected:
 
 }  // namespace
 
-TEST_F(LargeRewriteTest, DamageFoundAfterTheFirstMegabyteKeepsTheOldFile) {
+TEST_F(LargeRewriteTest, DamageAfterTheFirstMegabyteKeepsTheOldFile) {
     const std::string text = large_address_file(8000);
     ASSERT_GT(text.find(R"("name": 5)"), 2u << 20);
     SmallDisk disk(std::size_t(1) << 40);
     EXPECT_EQ(each_change_fails(text, disk),
               "Die Adressdatei " + file() + " ist beschädigt: der Wert von \"name\" in Eintrag 8001 ist kein Text.");
-    // The new text was on its way: the damage was found after a megabyte of it.
-    EXPECT_GE(disk.most_written, std::size_t(1) << 20);
+    // The whole file is read and checked before any of the new text is written.
+    EXPECT_EQ(disk.most_written, 0u);
 }
 
 TEST_F(LargeRewriteTest, DiskFullHalfWayKeepsTheOldFile) {

@@ -139,6 +139,7 @@ void GuiTest::restart() {
     message_boxes.clear();
     unexpected_message_boxes.clear();
     directory_choosers.clear();
+    save_dialogs.clear();
     file_choosers.clear();
     SetUp();
 }
@@ -426,6 +427,31 @@ void GuiTest::answer_next_file_chooser(const std::string& file) {
             return;
         }
         const std::string entry = w + ".contents.f2.ent";
+        tcl().call(entry, "delete", 0, "end");
+        tcl().call(entry, "insert", 0, file);
+        tcl().call(w + ".contents.f2.ok", "invoke");
+    };
+    schedule(std::move(waiter));
+}
+
+// Tk's save dialog is "__tk_filedialog" under its parent, kept withdrawn after use.
+void GuiTest::answer_next_save_dialog(const std::string& file) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    auto dialog = std::make_shared<std::string>();
+    waiter->ready = [this, dialog] {
+        *dialog = shown_window_of_class("TkFDialog");
+        return !dialog->empty();
+    };
+    waiter->action = [this, dialog, file] {
+        const std::string& w = *dialog;
+        const std::string entry = w + ".contents.f2.ent";
+        save_dialogs.push_back({eval("winfo", "parent", w), eval("wm", "title", w),
+                                eval("set", "::tk::dialog::file::__tk_filedialog(selectPath)"), eval(entry, "get")});
+        if (file.empty()) {
+            tcl().call(w + ".contents.f2.cancel", "invoke");
+            return;
+        }
         tcl().call(entry, "delete", 0, "end");
         tcl().call(entry, "insert", 0, file);
         tcl().call(w + ".contents.f2.ok", "invoke");

@@ -124,6 +124,16 @@ protected:
         std::vector<std::string> entries;  // its list, when it was picked from
     };
     std::vector<SeenChooser> directory_choosers;
+    // Answers the next save dialog (Tk's own file dialog): "" presses its
+    // Cancel; otherwise `file` is typed into its entry and Save pressed.
+    void answer_next_save_dialog(const std::string& file);
+    struct SeenSaveDialog {
+        std::string parent;  // the window it belongs to
+        std::string title;
+        std::string start_dir;   // the directory it showed first
+        std::string start_file;  // the name it offered
+    };
+    std::vector<SeenSaveDialog> save_dialogs;
     // Answers the next file chooser (Tk's own "open" dialog): "" presses its
     // Cancel; otherwise the path is typed into its entry and "Open" pressed.
     // Each chooser seen is recorded, with the file types it offers in `entries`.

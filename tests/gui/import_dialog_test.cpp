@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
+#include "menu_bar.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(ImportDialogTest, ACsvFileIsPreviewedAndImportedInOneGo) {
         click_button(dialog + ".buttons.import");
     });
     answer_next_file_chooser(fixture_file("kunden_excel_cp1252.csv"));
-    app->import_addresses();
+    eval(file_menu_path, "invoke", "Adressen importieren…");
     settle();
     EXPECT_TRUE(seen);
     ASSERT_EQ(file_choosers.size(), 1u);

@@ -16,7 +16,7 @@ name=quendal-adress-etiketten-verwaltung
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in "$cpack" dpkg-deb xdotool xprop gzip; do
+for tool in "$cpack" dpkg-deb xdotool xprop xwininfo gzip; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -n "${DISPLAY:-}" ] || skip "no DISPLAY to start the program on"
@@ -47,10 +47,15 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # Each entry of Depends is "package (version)" or alternatives with "|".
 depend_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | sed '/^$/d')
-for needed in libtk8.6 libtcl8.6; do
+# The window toolkit, the hash the store uses, and what printing needs: cairo
+# and pango draw the labels, libcups sends them, DejaVu Sans is their font.
+for needed in libtk8.6 libtcl8.6 libxxhash0 libcairo2 libpango-1.0-0 libpangocairo-1.0-0 libcups2 fonts-dejavu-core; do
   grep -qx "$needed" <<<"$depend_names" || fail "Depends lacks $needed"
 done
 if grep -q -- '-dev$' <<<"$depend_names"; then fail "Depends names a build-only -dev package"; fi
+recommends=$(field Recommends)
+echo "Recommends: $recommends"
+grep -qw glabels-data <<<"$recommends" || fail "Recommends lacks glabels-data"
 
 # --- the installed files ----------------------------------------------------
 root=$work/root
@@ -98,6 +103,14 @@ mkdir -p "$home/.config/quendal-adress-etiketten" "$work/data" "$work/export"
 printf '[json]\npath = %s\n\n[csv]\npath = %s\n\n' "$work/data" "$work/export" \
   >"$home/.config/quendal-adress-etiketten/config.ini"
 
+# The labels as a PDF, without a display.
+printf '[{"record_id": 0, "aktiv": "x", "firma": "", "name": "Paket Test", "strasse": "Weg 1", "plzort": "1 Ort", "email": "", "anzahl": "2"}]\n' \
+  >"$work/data/quendal-adress-etiketten-verwaltung-v7.json"
+(cd "$work" && exec env -u DISPLAY HOME="$home" "$binary" --pdf "$work/etiketten.pdf") ||
+  fail "--pdf ended with status $?"
+[ "$(head -c 5 "$work/etiketten.pdf")" = "%PDF-" ] || fail "--pdf wrote no PDF"
+rm "$work/etiketten.pdf"
+
 wm_class=$(entry StartupWMClass)
 [ -n "$wm_class" ] || fail "the desktop entry has no StartupWMClass"
 if xdotool search --class "$wm_class" >/dev/null 2>&1; then
@@ -125,9 +138,12 @@ echo "title: $title"
 icon_prop=$(xprop -id "$window" _NET_WM_ICON)
 grep -q 'Icon (64 x 64)' <<<"$icon_prop" || fail "the window has no 64x64 icon"
 
-# "Quit" stands at the right end of the button bar at the top of the window.
+# "Quit" stands at the right end of the button bar, below the menu bar: the
+# main window's contents are the lowest child of the window (its offset
+# relative to it, the first of the two positions xwininfo gives).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --sync $((X + WIDTH - 20)) $((Y + 12)) click 1
+bar=$(xwininfo -children -id "$window" | grep -o '[0-9]\+x[0-9]\++-\?[0-9]\++-\?[0-9]\+ ' | sed 's/.*+//' | sort -n | tail -n 1)
+xdotool mousemove --sync $((X + WIDTH - 20)) $((Y + ${bar:-0} + 12)) click 1
 
 # Up to 10 seconds for the program to end (a zombie counts as ended).
 ended() { [ ! -e "/proc/$program_pid" ] || [ "$(cut -d' ' -f3 "/proc/$program_pid/stat" 2>/dev/null)" = Z ]; }

@@ -1,0 +1,162 @@
+// The store keeps the list it read or wrote last: while the file's bytes
+// stay the same it hands out the same list, any other bytes are read anew,
+// and a change written over a file laid out as the store writes it gives
+// the same bytes as a rewrite of the whole list.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "connector.h"
+#include "test_files.h"
+
+namespace {
+
+AddressRecord address(RecordId id, const std::string& name) {
+    return {{"record_id", id}, {"aktiv", "x"},  {"firma", "F"}, {"name", name},
+            {"strasse", "S"},  {"plzort", "P"}, {"email", "E"}, {"anzahl", "1"}};
+}
+
+AddressList addresses(int count) {
+    AddressList records;
+    for (int i = 0; i < count; ++i) records.push_back(address(i, "Name " + std::to_string(i)));
+    return records;
+}
+
+class CacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config = std::make_unique<Config>();
+        config->set("json", "path", data.path());
+    }
+    std::string file() const { return data.file(address_file_name); }
+
+    TempDir home;
+    ScopedHome scoped_home{home.path()};
+    TempDir data;
+    std::unique_ptr<Config> config;
+};
+
+}  // namespace
+
+TEST_F(CacheTest, TheSameListWhileTheBytesStayTheSame) {
+    JSONConnector store(*config);
+    const std::shared_ptr<const AddressList> none = store.get_all_shared();
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(store.get_all_shared(), none) << "no file, twice";
+
+    write_text_file(file(), format_address_file(addresses(3)));
+    const std::shared_ptr<const AddressList> read = store.get_all_shared();
+    EXPECT_NE(read, none);
+    EXPECT_EQ(*read, addresses(3));
+    EXPECT_EQ(store.get_all_shared(), read);
+    EXPECT_EQ(store.get_all(), *read);
+
+    // Written by the store: the new list at once, and kept.
+    store.update_records({address(1, "neu")});
+    const std::shared_ptr<const AddressList> written = store.get_all_shared();
+    EXPECT_NE(written, read);
+    EXPECT_EQ(text_of((*written)[1], "name"), "neu");
+    EXPECT_EQ(store.get_all_shared(), written);
+    EXPECT_EQ(*written, JSONConnector(*config).get_all()) << "as reading the file gives it";
+    EXPECT_EQ(text_of((*read)[1], "name"), "Name 1") << "a list handed out never changes";
+
+    // The same bytes written again by another program: still the same list.
+    write_text_file(file(), read_text_file(file()));
+    EXPECT_EQ(store.get_all_shared(), written);
+}
+
+TEST_F(CacheTest, AChangeWithinTheSameSecondAndOfTheSameSizeIsSeen) {
+    JSONConnector store(*config);
+    write_text_file(file(), format_address_file({address(0, "Anne")}));
+    struct stat before {};
+    ASSERT_EQ(::stat(file().c_str(), &before), 0);
+    EXPECT_EQ(text_of(store.get_all_shared()->front(), "name"), "Anne");
+
+    write_text_file(file(), format_address_file({address(0, "Bert")}));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file().c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(text_of(store.get_all_shared()->front(), "name"), "Bert");
+    EXPECT_EQ(text_of(*store.get_by_id(0), "name"), "Bert");
+}
+
+TEST_F(CacheTest, ADamagedFileIsAnErrorEachTimeAndNeverWritten) {
+    JSONConnector store(*config);
+    write_text_file(file(), format_address_file(addresses(2)));
+    store.get_all_shared();
+    const std::string damaged = R"([{"record_id": 0}, {"record_id": 0}])";
+    write_text_file(file(), damaged);
+    EXPECT_THROW(store.get_all_shared(), AddressFileError);
+    EXPECT_THROW(store.get_all_shared(), AddressFileError);
+    EXPECT_THROW(store.update_records({address(0, "x")}), AddressFileError);
+    EXPECT_EQ(read_text_file(file()), damaged);
+    write_text_file(file(), format_address_file(addresses(1)));
+    EXPECT_EQ(*store.get_all_shared(), addresses(1));
+}
+
+// Each change twice from the same bytes: by a store that wrote them itself,
+// and so copies the unchanged records from them, and by a fresh store that
+// writes every record anew.
+TEST_F(CacheTest, AChangeCopiedIntoTheOldTextIsTheWholeRewrite) {
+    struct Case {
+        const char* what;
+        std::function<void(JSONConnector&)> change;
+    };
+    AddressRecord fancy = address(4, "\"Zü\\rich\"\n\t\x01 \u00e9\U0001F600");
+    fancy["extra"] = {{"liste", {1, -2.5, true, nullptr}}, {"leer", AddressRecord::object()}};
+    const std::vector<Case> cases = {
+        {"the first updated", [](JSONConnector& s) { s.update_records({address(0, "erster")}); }},
+        {"one in the middle updated", [](JSONConnector& s) { s.update_record(address(5, "mitte")); }},
+        {"the last updated", [](JSONConnector& s) { s.update_records({address(9, "letzter")}); }},
+        {"several updated",
+         [](JSONConnector& s) {
+             s.update_records({address(7, "a"), address(2, "b")});
+         }},
+        {"escapes, Unicode and more", [&](JSONConnector& s) { s.update_records({fancy}); }},
+        {"the first deleted", [](JSONConnector& s) { s.delete_by_id(0); }},
+        {"the last deleted", [](JSONConnector& s) { s.delete_by_id(9); }},
+        {"nothing deleted", [](JSONConnector& s) { s.delete_by_id(42); }},
+        {"appended",
+         [](JSONConnector& s) {
+             s.create_records({{{"name", "neu"}, {"firma", "ä\\"}}, {{"name", "zwei"}}});
+         }},
+        {"without text keys",
+         [](JSONConnector& s) {
+             s.update_records({{{"record_id", 3}, {"name", "kurz"}}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file());
+        JSONConnector writer(*config);
+        writer.create_records(addresses(10));
+        writer.update_records({fancy});  // unchanged records in the file hold escapes too
+        const std::string start = read_text_file(file());
+
+        c.change(writer);
+        const std::string copied = read_text_file(file());
+        write_text_file(file(), start);
+        JSONConnector fresh(*config);
+        c.change(fresh);
+        EXPECT_EQ(copied, read_text_file(file()));
+        EXPECT_EQ(*writer.get_all_shared(), JSONConnector(*config).get_all()) << "the kept list is the file's";
+
+        // A second change on the copied text.
+        write_text_file(file(), copied);
+        writer.update_records({address(1, "danach")});
+        const std::string second = read_text_file(file());
+        write_text_file(file(), copied);
+        JSONConnector(*config).update_records({address(1, "danach")});
+        EXPECT_EQ(second, read_text_file(file()));
+    }
+}

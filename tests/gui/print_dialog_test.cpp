@@ -1,0 +1,416 @@
+// "Etiketten drucken": what the dialog shows, finding a sheet, the start
+// position and the sender, saving the PDF, printing through a print service
+// of the test's own, and what is kept in config.ini.
+
+#include "print_dialog.h"
+
+#include <cups/cups.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "gui_fixture.h"
+#include "label_sheet.h"
+#include "menu_bar.h"
+#include "pdf_words.h"
+#include "private_cups.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PrintDialogTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        // No print service unless a test starts one.
+        setenv("CUPS_SERVER", home.file("kein-cupsd.sock").c_str(), 1);
+        cupsSetServer(nullptr);
+        write_config(data_dir.path(), export_dir.path(), {"Quendal GmbH", "Postfach 12", "", "98765 Kleinstadt"});
+        // By company, then name: 1, 0, 2.
+        write_addresses(address_file_of({record_json(0, "x", "Beta", "Anna", "2", "Weg 1", "111 Ort"),
+                                         record_json(1, "x", "Alpha", "Zora", "1", "Weg 2", "222 Ort"),
+                                         record_json(2, "x", "Gamma", "Max", "3", "Weg 3", "333 Ort"),
+                                         record_json(3, "", "Aaa", "Inaktiv", "5")}));
+    }
+
+    // Opens the dialog with Ctrl+P in the table and returns its path.
+    std::string open_dialog() {
+        tcl().call("focus", "-force", Application::table_path);
+        settle();
+        tcl().call("event", "generate", Application::table_path, "<Control-KeyPress-p>");
+        settle();
+        const std::vector<std::string> dialogs = open_dialogs();
+        EXPECT_EQ(dialogs.size(), 1u);
+        return dialogs.empty() ? "" : dialogs.front();
+    }
+    static std::string search(const std::string& d) { return d + ".left.search"; }
+    static std::string sheets(const std::string& d) { return d + ".left.sheets"; }
+    static std::string start_entry(const std::string& d) { return d + ".left.options.start"; }
+    static std::string sender(const std::string& d) { return d + ".left.options.sender"; }
+    static std::string chosen(const std::string& d) { return d + ".left.chosen"; }
+    static std::string note(const std::string& d) { return d + ".left.note"; }
+    static std::string preview(const std::string& d) { return d + ".preview"; }
+    static std::string count(const std::string& d) { return d + ".count"; }
+    static std::string printer(const std::string& d) { return d + ".output.printer"; }
+    static std::string save(const std::string& d) { return d + ".output.save"; }
+    static std::string print(const std::string& d) { return d + ".output.print"; }
+    static std::string status(const std::string& d) { return d + ".status"; }
+
+    std::string text_of(const std::string& label) {
+        const std::string variable = eval(label, "cget", "-textvariable");
+        return variable.empty() ? eval(label, "cget", "-text") : eval("set", variable);
+    }
+    std::vector<std::string> listed(const std::string& d) {
+        std::vector<std::string> names;
+        for (const tk::Obj& name : tcl().call(sheets(d), "get", 0, "end").elements(tcl().get())) {
+            names.push_back(name.str());
+        }
+        return names;
+    }
+    // Typed into the search entry, key by key.
+    void type(const std::string& entry, const std::string& text) {
+        tcl().call("focus", "-force", entry);
+        settle();
+        for (char c : text) {
+            const std::string keysym = c == ' ' ? "space" : c == '-' ? "minus" : std::string(1, c);
+            tcl().call("event", "generate", entry, "<KeyPress-" + keysym + ">");
+        }
+        settle();
+    }
+    // A click on the line of the sheet list that shows `name`.
+    void click_sheet(const std::string& d, const std::string& name) {
+        const std::vector<std::string> names = listed(d);
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        const long index = at - names.begin();
+        tcl().call(sheets(d), "see", index);
+        settle();
+        const auto box = tcl().call(sheets(d), "bbox", index).elements(tcl().get());
+        ASSERT_EQ(box.size(), 4u);
+        click(sheets(d), static_cast<int>(box[0].to_int(tcl().get())) + 5,
+              static_cast<int>(box[1].to_int(tcl().get()) + box[3].to_int(tcl().get()) / 2));
+    }
+    void set_start(const std::string& d, const std::string& value) {
+        eval(start_entry(d), "delete", 0, "end");
+        tcl().call("focus", "-force", start_entry(d));
+        type(start_entry(d), value);
+    }
+    // The preview's pixels, as a hash: a failure need not print them all.
+    std::size_t preview_pixels(const std::string& d) {
+        return std::hash<std::string>{}(eval(eval(preview(d), "cget", "-image"), "data", "-format", "ppm"));
+    }
+    std::string saved_pdf(const std::string& d, const std::string& name) {
+        answer_next_save_dialog(export_dir.file(name));
+        click_button(save(d));
+        return path_exists(export_dir.file(name)) ? read_text_file(export_dir.file(name)) : "";
+    }
+};
+
+TEST_F(PrintDialogTest, ShowsTheLabelsOfTheTableOnTheSavedOrDefaultSheet) {
+    start();
+    const std::string d = open_dialog();
+    EXPECT_EQ(eval("wm", "transient", d), ".");
+    EXPECT_EQ(eval("grab", "current"), d);
+    EXPECT_EQ(text_of(chosen(d)), "Gewählt: Zweckform 3475\nAdress-Etiketten 70 x 36 mm, 3 x 8 auf A4");
+    EXPECT_EQ(text_of(note(d)), "");
+    EXPECT_EQ(eval(start_entry(d), "get"), "1");
+    EXPECT_EQ(eval("set", eval(sender(d), "cget", "-variable")), "1");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seiten");
+    EXPECT_EQ(eval(sheets(d), "get", eval(sheets(d), "curselection")), "Zweckform 3475");
+    // The preview: an A4 page in its room, white with the cells outlined.
+    const std::string image = eval(preview(d), "cget", "-image");
+    EXPECT_EQ(eval("image", "height", image), "382");
+    EXPECT_EQ(std::stoi(eval("image", "width", image)), 270);
+    const std::string buttons[] = {save(d), print(d), d + ".output.close"};
+    EXPECT_EQ(eval(buttons[0], "cget", "-text"), "Als PDF speichern…");
+    EXPECT_EQ(eval(buttons[1], "cget", "-text"), "Drucken");
+    EXPECT_EQ(eval(buttons[2], "cget", "-text"), "Schließen");
+}
+
+TEST_F(PrintDialogTest, TheSavedSheetAndSenderChoiceAreTakenAndAVanishedSheetIsNoted) {
+    struct Case {
+        std::string saved;
+        std::string sheet;
+        std::string sender;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"[etiketten]\nbogen = Brother DK-11209\nabsender = 0\n", "Brother DK-11209", "0", ""},
+        {"[etiketten]\nbogen = Igepa EA-700x423\nabsender = 1\n", "Igepa EA-700x423", "1", ""},
+        {"[etiketten]\nbogen = Weggeworfen 12\n", "Zweckform 3475", "1",
+         "Den gespeicherten Bogen \"Weggeworfen 12\" gibt es nicht mehr; gewählt ist \"Zweckform 3475\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        write_text_file(config_file(), read_text_file(config_file()) + c.saved);
+        start();
+        const std::string d = open_dialog();
+        EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: " + c.sheet + "\n"));
+        EXPECT_EQ(eval("set", eval(sender(d), "cget", "-variable")), c.sender);
+        EXPECT_EQ(text_of(note(d)), c.note);
+        restart();
+    }
+}
+
+TEST_F(PrintDialogTest, TypingPartOfANameOrNumberFindsTheSheet) {
+    start();
+    const std::string d = open_dialog();
+    type(search(d), "dk-11");
+    // Case is ignored; the built-in sheets come first, the collection's after them.
+    ASSERT_FALSE(listed(d).empty());
+    EXPECT_EQ(listed(d).front(), "Brother DK-11209");
+    for (const std::string& name : listed(d)) EXPECT_NE(name.find("DK-11"), std::string::npos) << name;
+    // Return takes the first sheet found.
+    tcl().call("event", "generate", search(d), "<KeyPress-Return>");
+    settle();
+    EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Brother DK-11209\n"));
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 6 Seiten");
+
+    eval(search(d), "delete", 0, "end");
+    type(search(d), "0x4");
+    const std::vector<std::string> found = listed(d);
+    EXPECT_NE(std::find(found.begin(), found.end(), "Igepa EA-700x423"), found.end());
+    for (const std::string& name : found) EXPECT_NE(name.find("0x4"), std::string::npos) << name;
+    click_sheet(d, "Igepa EA-700x423");
+    EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Igepa EA-700x423\n"));
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seiten");
+
+    eval(search(d), "delete", 0, "end");
+    type(search(d), "kein solcher");
+    EXPECT_TRUE(listed(d).empty());
+    tcl().call("event", "generate", search(d), "<KeyPress-Return>");
+    settle();
+    EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Igepa EA-700x423\n")) << "kept";
+}
+
+TEST_F(PrintDialogTest, StartPositionAndSenderChangeCountAndPreview) {
+    start();
+    const std::string d = open_dialog();
+    const std::size_t first = preview_pixels(d);
+    set_start(d, "20");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 2 Seiten");
+    EXPECT_NE(preview_pixels(d), first);
+    set_start(d, "2");
+    const std::size_t moved = preview_pixels(d);
+    // A start position that is no cell of the sheet is said, and the preview stays.
+    type(start_entry(d), "5");
+    EXPECT_EQ(text_of(status(d)), "Die Startposition muss zwischen 1 und 24 liegen.");
+    EXPECT_EQ(preview_pixels(d), moved);
+    set_start(d, "19");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seiten");
+    EXPECT_EQ(text_of(status(d)), "");
+    const std::size_t with_sender = preview_pixels(d);
+    click_button(sender(d));
+    EXPECT_EQ(eval("set", eval(sender(d), "cget", "-variable")), "0");
+    EXPECT_NE(preview_pixels(d), with_sender);
+}
+
+TEST_F(PrintDialogTest, EscapeClosesWithoutReloadingTheSortedTable) {
+    start();
+    const auto [x, y] = heading_point(2);
+    click(Application::table_path, x, y);  // by name, descending
+    const std::vector<std::string> sorted = table_ids();
+    ASSERT_EQ(sorted, (std::vector<std::string>{"1", "2", "3", "0"}));
+    const std::string d = open_dialog();
+    key(search(d), "Escape");
+    EXPECT_TRUE(open_dialogs().empty());
+    EXPECT_EQ(eval("grab", "current"), "");
+    EXPECT_EQ(table_ids(), sorted);
+    EXPECT_NE(eval(Application::table_path, "heading", "2", "-image"), "") << "the sort arrow stays";
+}
+
+TEST_F(PrintDialogTest, SavesThePdfInTableOrderAndKeepsTheChoices) {
+    const std::string settings_before = read_text_file(config_file());
+    start();
+    const auto [x, y] = heading_point(1);
+    click(Application::table_path, x, y);  // by company: Aaa (inactive), Alpha, Beta, Gamma
+    click(Application::table_path, x, y);  // descending: Gamma, Beta, Alpha, Aaa
+    const std::string d = open_dialog();
+    click_button(sender(d));
+
+    // Cancelled: nothing is written.
+    answer_next_save_dialog("");
+    click_button(save(d));
+    ASSERT_EQ(save_dialogs.size(), 1u);
+    EXPECT_EQ(save_dialogs[0].parent, d);
+    EXPECT_EQ(save_dialogs[0].start_dir, export_dir.path());
+    EXPECT_EQ(save_dialogs[0].start_file, "quendal-adress-etiketten.pdf");
+    EXPECT_EQ(entries_of(export_dir.path()), std::set<std::string>{});
+    EXPECT_EQ(read_text_file(config_file()), settings_before);
+
+    const std::string pdf = saved_pdf(d, "etiketten.pdf");
+    ASSERT_FALSE(pdf.empty());
+    const auto pages = read_pdf_words(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string text = page_text(pages[0]);
+    EXPECT_EQ(text.find("Quendal"), std::string::npos) << "without the sender";
+    const std::size_t gamma = text.find("Gamma Max Weg 3 333 Ort");
+    const std::size_t beta = text.find("Beta Anna Weg 1 111 Ort");
+    const std::size_t alpha = text.find("Alpha Zora Weg 2 222 Ort");
+    ASSERT_NE(alpha, std::string::npos) << text;
+    EXPECT_LT(gamma, beta);
+    EXPECT_LT(beta, alpha);
+    EXPECT_EQ(text.find("Inaktiv"), std::string::npos);
+    EXPECT_EQ(read_text_file(config_file()), settings_before + "[etiketten]\nbogen = Zweckform 3475\nabsender = 0\n\n");
+    EXPECT_EQ(text_of(status(d)), "Gespeichert: " + export_dir.file("etiketten.pdf"));
+    EXPECT_EQ(open_dialogs(), std::vector<std::string>{d}) << "stays open";
+}
+
+TEST_F(PrintDialogTest, AFailedSaveIsShownAndWritesNothing) {
+    write_addresses(address_file_of({record_json(0, "x", "", std::string(60, 'W'), "1")}));
+    const std::string settings_before = read_text_file(config_file());
+    start();
+    const std::string d = open_dialog();
+    // A directory where no file can be made, not even by root.
+    answer_next_save_dialog("/proc/etiketten.pdf");
+    answer_next_message_box("ok");
+    click_button(save(d));
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Etiketten drucken");
+    EXPECT_EQ(message_boxes[0].icon, "warning");
+    EXPECT_EQ(message_boxes[0].parent, d);
+    EXPECT_NE(message_boxes[0].message.find("/proc"), std::string::npos) << message_boxes[0].message;
+
+    // A name too long for the sheet's labels, even in the least size.
+    type(search(d), "DK-11209");
+    tcl().call("event", "generate", search(d), "<KeyPress-Return>");
+    settle();
+    answer_next_save_dialog(export_dir.file("etiketten.pdf"));
+    answer_next_message_box("ok");
+    click_button(save(d));
+    ASSERT_EQ(message_boxes.size(), 2u);
+    EXPECT_NE(message_boxes[1].message.find(std::string(60, 'W')), std::string::npos) << message_boxes[1].message;
+    EXPECT_NE(message_boxes[1].message.find("Es wurde nichts gespeichert."), std::string::npos);
+
+    EXPECT_EQ(entries_of(export_dir.path()), std::set<std::string>{});
+    EXPECT_EQ(read_text_file(config_file()), settings_before);
+}
+
+TEST_F(PrintDialogTest, TheExportsChecksComeFirst) {
+    struct Case {
+        std::string anzahl;
+        std::string answer;
+        std::string title;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"zwei", "ok", "Ungültige Anzahl", false},
+        {"1000001", "no", "Sehr viele Etiketten", false},
+        {"1000001", "yes", "Sehr viele Etiketten", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anzahl + " " + c.answer);
+        write_addresses(address_file_of({record_json(0, "x", "F", "N", c.anzahl)}));
+        start();
+        answer_next_message_box(c.answer);
+        tcl().call("focus", "-force", Application::table_path);
+        settle();
+        eval(file_menu_path, "invoke", 0);
+        settle();
+        ASSERT_EQ(message_boxes.size(), 1u);
+        EXPECT_EQ(message_boxes[0].title, c.title);
+        if (c.anzahl == "zwei") {
+            EXPECT_EQ(message_boxes[0].message,
+                      "Ungültige Anzahl \"zwei\" bei Adresse \"F, N\"\n\nEs wurden keine Etiketten exportiert. "
+                      "Bitte korrigiere die Anzahl.");
+        }
+        EXPECT_EQ(open_dialogs().size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            const std::string d = open_dialogs().front();
+            EXPECT_EQ(text_of(count(d)), "1000001 Etiketten auf 41667 Seiten");
+        }
+        restart();
+    }
+}
+
+TEST_F(PrintDialogTest, WithoutAPrinterPrintingIsOff) {
+    start();
+    const std::string d = open_dialog();
+    EXPECT_EQ(eval(printer(d), "get"), "Kein Drucker eingerichtet");
+    EXPECT_EQ(eval(print(d), "cget", "-state"), "disabled");
+    EXPECT_EQ(eval(save(d), "cget", "-state"), "normal");
+}
+
+class PrintingTest : public PrintDialogTest {
+protected:
+    void SetUp() override {
+        PrintDialogTest::SetUp();
+        if (!have_cupsd()) GTEST_SKIP() << "cupsd is not installed (scripts/install-deps.sh)";
+        cups = std::make_unique<PrivateCups>(std::vector<Queue>{{"angehalten", "Im Keller", false, true, true},
+                                                                {"etiketten", "Im Büro", true, false, true},
+                                                                {"zweiter", "", false, false, true}});
+        cups->use(false);
+    }
+    // What arrived at the queue, once it is all there (the service writes it
+    // as the job runs).
+    std::string arrived(const std::string& queue) {
+        for (int i = 0; i < 300; ++i) {
+            cups_job_t* jobs = nullptr;
+            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+            cupsFreeJobs(n, jobs);
+            if (n == 0 && path_exists(cups->output(queue))) return read_text_file(cups->output(queue));
+            std::this_thread::sleep_for(100ms);
+        }
+        return "";
+    }
+    std::unique_ptr<PrivateCups> cups;
+};
+
+TEST_F(PrintingTest, PrintsWhatThePdfHoldsOnTheChosenPrinter) {
+    const std::string settings_before = read_text_file(config_file());
+    start();
+    const std::string d = open_dialog();
+    EXPECT_EQ(eval(printer(d), "cget", "-values"), "angehalten etiketten zweiter");
+    EXPECT_EQ(eval(printer(d), "get"), "etiketten") << "the default one";
+    EXPECT_EQ(eval(print(d), "cget", "-state"), "normal");
+    set_start(d, "4");
+    click_button(print(d));
+    const std::string printed = arrived("etiketten");
+    ASSERT_FALSE(printed.empty()) << cups->log();
+    EXPECT_TRUE(text_of(status(d)).ends_with("ist an den Drucker \"etiketten\" gegangen.")) << text_of(status(d));
+    EXPECT_EQ(read_text_file(config_file()), settings_before + "[etiketten]\nbogen = Zweckform 3475\nabsender = 1\n\n");
+
+    // The same labels as the PDF, word for word and where they stand.
+    const auto sent = read_pdf_words(saved_pdf(d, "etiketten.pdf"));
+    const auto came = read_pdf_words(printed);
+    ASSERT_EQ(came.size(), sent.size());
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(came[0].words.size(), sent[0].words.size());
+    for (std::size_t w = 0; w < sent[0].words.size(); ++w) {
+        EXPECT_EQ(came[0].words[w].text, sent[0].words[w].text);
+        EXPECT_NEAR(came[0].words[w].x, sent[0].words[w].x, 0.01);
+        EXPECT_NEAR(came[0].words[w].y, sent[0].words[w].y, 0.01);
+    }
+    const std::string text = page_text(came[0]);
+    EXPECT_NE(text.find("Quendal GmbH, Postfach 12, 98765 Kleinstadt Alpha Zora Weg 2 222 Ort"), std::string::npos)
+        << text;
+    // Start position 4: the first label in the second row.
+    const LabelSheet& sheet = built_in_sheets().front();
+    EXPECT_GT(came[0].words.front().y, sheet.cells[3].y);
+    EXPECT_LT(came[0].words.front().x, sheet.cells[3].x + sheet.label_width);
+
+    // Another printer chosen from the list.
+    eval(printer(d), "set", "zweiter");
+    click_button(print(d));
+    EXPECT_FALSE(arrived("zweiter").empty()) << cups->log();
+}
+
+TEST_F(PrintingTest, APrinterThatRefusesIsShownAndNothingIsKept) {
+    const std::string settings_before = read_text_file(config_file());
+    start();
+    const std::string d = open_dialog();
+    eval(printer(d), "set", "angehalten");
+    answer_next_message_box("ok");
+    click_button(print(d));
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].title, "Etiketten drucken");
+    EXPECT_EQ(message_boxes[0].message,
+              "Der Drucker \"angehalten\" ist angehalten (Papierstau).\n\nEs wurde nichts gedruckt.");
+    EXPECT_EQ(message_boxes[0].parent, d);
+    EXPECT_EQ(read_text_file(config_file()), settings_before);
+    EXPECT_FALSE(path_exists(cups->output("angehalten")));
+}
+
+}  // namespace
