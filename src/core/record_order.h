@@ -4,8 +4,18 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "address_record.h"
+
+// Records of one list in an order of their own; the list stays as it is.
+using RecordOrder = std::vector<const AddressRecord*>;
+
+// The records as they stand in the list.
+RecordOrder list_order(const AddressList& records);
+
+// The records in the order sort_records_by_keys gives them.
+RecordOrder sorted_order(const AddressList& records, std::span<const std::string_view> keys, bool descending = false);
 
 // Stable sort by the texts under `keys`: by the first key, ties by the second,
 // and so on; records equal in all of them keep their order. Texts compare in
