@@ -26,6 +26,13 @@ public:
     virtual void delete_by_id(RecordId record_id) = 0;
     virtual void update_record(const AddressRecord& new_record) = 0;
     virtual RecordId create_new(AddressRecord& record) = 0;
+    // Several changes in one rewrite of the file, all or nothing: each
+    // record as update_record would take it, one after the other.
+    virtual void update_records(const AddressList& new_records) = 0;
+    // The records appended as create_new would append them one after the
+    // other; returns them as stored, with their ids. No records: nothing is
+    // written.
+    virtual AddressList create_records(AddressList records) = 0;
     virtual AddressList get_all_sorted_by(const std::string& field, bool reverse = false) = 0;
 
 protected:
@@ -44,6 +51,8 @@ public:
     void delete_by_id(RecordId record_id) override;
     void update_record(const AddressRecord& new_record) override;
     RecordId create_new(AddressRecord& record) override;
+    void update_records(const AddressList& new_records) override;
+    AddressList create_records(AddressList records) override;
     AddressList get_all_sorted_by(const std::string& field, bool reverse = false) override;
 
     const std::string& json_file() const { return json_file_; }

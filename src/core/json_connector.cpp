@@ -46,6 +46,19 @@ RecordId JSONConnector::create_new(AddressRecord& record) {
     return id_of(record);
 }
 
+void JSONConnector::update_records(const AddressList& new_records) {
+    AddressFileEdit edit;
+    for (const AddressRecord& record : new_records) edit.replace(record);
+    _apply_edit(edit);
+}
+
+AddressList JSONConnector::create_records(AddressList records) {
+    if (records.empty()) return {};
+    AddressFileEdit edit;
+    for (AddressRecord& record : records) edit.append(std::move(record));
+    return _apply_edit(edit);
+}
+
 AddressList JSONConnector::get_all_sorted_by(const std::string& field, bool reverse) {
     AddressList records = get_all();
     sort_records_by(records, field, reverse);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "connector.h"
 
@@ -17,6 +18,8 @@ public:
     std::optional<AddressRecord> get_by_id(RecordId record_id) { return connector.get_by_id(record_id); }
     void delete_by_id(RecordId record_id) { connector.delete_by_id(record_id); }
     void update_record(const AddressRecord& new_record) { connector.update_record(new_record); }
+    void update_records(const AddressList& new_records) { connector.update_records(new_records); }
+    AddressList create_records(AddressList records) { return connector.create_records(std::move(records)); }
     // The new id is not handed on.
     void create_new(AddressRecord& record) { connector.create_new(record); }
 
