@@ -427,7 +427,7 @@ void Application::toggle_active() {
     std::string status;
     try {
         status = counts_text();
-        for (const AddressRecord& record : toggled) model->update_record(record);
+        model->update_records(toggled);
     } catch (...) {
         std::tie(length_address_list_active, count_coffee) = counts_before;
         throw;
