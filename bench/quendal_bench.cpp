@@ -414,8 +414,8 @@ void register_benchmarks() {
             measure(
                 state, "toggle_100", [] { command::toggle(100); },
                 [&f] {
-                    // One rewrite per address by design: a hundred times the single one.
-                    return 100 * f.parse_dump_write();
+                    // The hundred addresses go into the file in one rewrite.
+                    return f.parse_dump_write();
                 });
         }
     });
@@ -539,7 +539,7 @@ const std::vector<Figure>& figures() {
         {"insert", "Insert", "parse + dump + synced write + parse + Tk fill"},
         {"delete", "Delete one (question answered \"yes\")", "parse + dump + synced write + parse + Tk fill"},
         {"toggle_1", "Toggle Aktiv, 1 selected", "parse + dump + synced write"},
-        {"toggle_100", "Toggle Aktiv, 100 selected", "100 x (parse + dump + synced write)"},
+        {"toggle_100", "Toggle Aktiv, 100 selected", "parse + dump + synced write"},
         {"refresh", "Closing a dialog (reload)", "parse + Tk fill"},
         {"export", "Export CSV", "synced write of the label file's bytes"},
         {"store_load", "Store load", "read + parse"},
@@ -558,22 +558,24 @@ std::string fixed(double value, int digits) {
 std::string ms_text(double ms) { return ms >= 100 ? fixed(ms, 0) : ms >= 10 ? fixed(ms, 1) : fixed(ms, 2); }
 
 // Whether a figure meets its target at this size; "" when it has none there.
+// Every command of the window: at most 20 ms up to 10000 addresses, at most
+// 150 ms at 100000; the start within 1.1 x its floor.
 std::string verdict(const std::string& key, double ms, double ratio, long long records, const Json& result) {
     const auto met = [](bool yes, const std::string& target) {
         return std::string(yes ? "met" : "MISSED") + " " + target;
     };
+    if (key == "start") return met(ratio <= 1.1, "(<= 1.1x)");
     if (key == "table_fill") return met(ratio <= 1.2, "(<= 1.2x)");
     if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
-    if (key == "store_rewrite") return "";
-    if (key == "toggle_100") {
-        if (!result.at("figures").contains("toggle_1")) return "";
+    if (key.starts_with("store_")) return "";
+    std::string v;
+    if (records <= 10000) v = met(ms <= 20, "(<= 20 ms)");
+    if (records == 100000) v = met(ms <= 150, "(<= 150 ms)");
+    if (key == "toggle_100" && result.at("figures").contains("toggle_1")) {
         const double single = result.at("figures").at("toggle_1").get<double>();
-        return met(ms <= 100 * single, "(" + fixed(ms / single, 0) + " x one toggle, <= 100 x)");
+        v += "; " + met(ms <= 2 * single, "(" + fixed(ms / single, 2) + " x one toggle, <= 2 x)");
     }
-    if (key == "export" && records == 100000) return met(ms < 1000, "(< 1 s)");
-    if (records == 10000) return met(ms < 100, "(< 100 ms)");
-    if (records == 100000) return met(ms < 1000, "(< 1 s)");
-    return "";
+    return v;
 }
 
 void print_table(const std::vector<Json>& results) {
@@ -601,14 +603,14 @@ void print_table(const std::vector<Json>& results) {
         }
         out << "\n";
     }
-    out << "| Peak memory (start and every command once) | 3 x file + tclsh's peak with the bare Tk script |";
+    out << "| Peak memory (start and every command once) | tclsh's peak with the bare Tk script |";
     for (const Json& r : results) {
         const double peak = r.at("peak_kib").get<double>() / 1024.0;
-        const double file = r.at("file_bytes").get<double>() / (1024.0 * 1024.0);
-        const double tk_peak = r.at("tk_alone").at("peak_kib").get<double>() / 1024.0;
-        const double floor = 3 * file + tk_peak;
+        const double floor = r.at("tk_alone").at("peak_kib").get<double>() / 1024.0;
         out << " " << fixed(peak, 0) << " MiB, " << fixed(peak / floor, 2) << "x of " << fixed(floor, 0) << " MiB";
-        if (r.at("records").get<long long>() == 100000) out << ", " << (peak <= floor ? "met" : "MISSED") << " (<= 1x)";
+        if (r.at("records").get<long long>() == 100000) {
+            out << ", " << (peak <= 1.3 * floor ? "met" : "MISSED") << " (<= 1.3x)";
+        }
         out << " |";
     }
     out << "\n\nFor reference (ms; sizes in MiB):\n\n| |";

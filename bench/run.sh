@@ -3,8 +3,6 @@
 # private Xvfb and prints the table of figures and ratios.
 #   bench/run.sh                 # 1000, 10000 and 100000 addresses
 #   bench/run.sh 1000 10000      # only these sizes
-# Takes some minutes: at 100000 addresses "Toggle Aktiv" of 100 rows alone
-# rewrites a 27 MB file a hundred times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

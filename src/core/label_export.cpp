@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "config.h"
+#include "record_order.h"
 
 namespace {
 
@@ -51,9 +52,12 @@ void write_receiver_address_to_csv(const AddressRecord& address, CsvWriter& csv_
     }
 }
 
-CountSum count_labels(const AddressList& addresses) {
+CountSum count_labels(const AddressList& addresses) { return count_labels(list_order(addresses)); }
+
+CountSum count_labels(std::span<const AddressRecord* const> addresses) {
     CountSum labels = 0;
-    for (const AddressRecord& record : addresses) {
+    for (const AddressRecord* const pointer : addresses) {
+        const AddressRecord& record = *pointer;
         if (!is_active(record)) continue;
         const std::optional<std::int64_t> count = labels_of_count(text_of(record, record_key::anzahl));
         if (!count) throw InvalidCountError(record);
@@ -68,6 +72,11 @@ std::optional<std::string> many_labels_question(CountSum labels) {
 }
 
 void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file, Disk& disk) {
+    export_labels(list_order(addresses), config, csv_file, disk);
+}
+
+void export_labels(std::span<const AddressRecord* const> addresses, Config& config, const std::string& csv_file,
+                   Disk& disk) {
     // Every count is checked before the file is touched, so a bad one never
     // leaves half an export behind.
     count_labels(addresses);
@@ -77,7 +86,8 @@ void export_labels(const AddressList& addresses, Config& config, const std::stri
     AtomicFileWriter file(csv_file, 0666, disk);
     std::string buffer;
     CsvWriter csv_writer(buffer);
-    for (const AddressRecord& record : addresses) {
+    for (const AddressRecord* const pointer : addresses) {
+        const AddressRecord& record = *pointer;
         if (!is_active(record)) continue;
         const std::int64_t count = *labels_of_count(text_of(record, record_key::anzahl));
         for (std::int64_t i = 0; i < count; ++i) {

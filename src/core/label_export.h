@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,7 @@ void write_receiver_address_to_csv(const AddressRecord& address, CsvWriter& csv_
 // the active ones. Throws InvalidCountError for the first active address
 // whose count is no whole number.
 CountSum count_labels(const AddressList& addresses);
+CountSum count_labels(std::span<const AddressRecord* const> addresses);
 
 // Writing more labels than this takes long enough that the user is asked
 // first: many_labels_question under the title many_labels_title.
@@ -60,3 +62,6 @@ std::optional<std::string> many_labels_question(CountSum labels);
 // through a temporary file, so it is either the complete new export or
 // unchanged. File errors throw FileError. The label file is written on `disk`.
 void export_labels(const AddressList& addresses, Config& config, const std::string& csv_file, Disk& disk = real_disk());
+// The same for addresses in an order of their own.
+void export_labels(std::span<const AddressRecord* const> addresses, Config& config, const std::string& csv_file,
+                   Disk& disk = real_disk());

@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
-void sort_records_by_keys(AddressList& records, std::span<const std::string_view> keys, bool descending) {
+RecordOrder list_order(const AddressList& records) {
+    RecordOrder order;
+    order.reserve(records.size());
+    for (const AddressRecord& record : records) order.push_back(&record);
+    return order;
+}
+
+RecordOrder sorted_order(const AddressList& records, std::span<const std::string_view> keys, bool descending) {
     // The texts are looked up once, not at every comparison: record i's texts
     // are texts[i * width] onwards. The first key's text also sits in the
-    // entry itself, since it decides nearly every comparison. The records are
-    // moved once, into their sorted places.
+    // entry itself, since it decides nearly every comparison.
     const std::size_t width = keys.size();
     std::vector<const std::string*> texts;
     texts.reserve(records.size() * width);
@@ -20,9 +26,9 @@ void sort_records_by_keys(AddressList& records, std::span<const std::string_view
         const std::string* first;
         std::size_t index;
     };
-    std::vector<Entry> order;
-    order.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) order.push_back({width ? texts[i * width] : nullptr, i});
+    std::vector<Entry> entries;
+    entries.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) entries.push_back({width ? texts[i * width] : nullptr, i});
     // std::string compares through char_traits<char>, which orders bytes as
     // unsigned char: the code point order of UTF-8.
     const auto compare = [&](const Entry& a, const Entry& b) {
@@ -34,13 +40,26 @@ void sort_records_by_keys(AddressList& records, std::span<const std::string_view
         return by_key;
     };
     if (descending) {
-        std::stable_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) > 0; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const Entry& a, const Entry& b) { return compare(a, b) > 0; });
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
     }
+    RecordOrder order;
+    order.reserve(records.size());
+    for (const Entry& entry : entries) order.push_back(&records[entry.index]);
+    return order;
+}
+
+void sort_records_by_keys(AddressList& records, std::span<const std::string_view> keys, bool descending) {
+    // The records are moved once, into their sorted places.
+    const RecordOrder order = sorted_order(records, keys, descending);
     AddressList sorted;
     sorted.reserve(records.size());
-    for (const Entry& entry : order) sorted.push_back(std::move(records[entry.index]));
+    for (const AddressRecord* record : order) {
+        sorted.push_back(std::move(records[static_cast<std::size_t>(record - records.data())]));
+    }
     records = std::move(sorted);
 }
 

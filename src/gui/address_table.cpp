@@ -1,6 +1,7 @@
 #include "address_table.h"
 
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -106,45 +107,72 @@ void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
     }
 }
 
-AddressTable::Fill AddressTable::prepare(const AddressList& records, bool only_active, const Searched& searched) const {
+AddressTable::Fill AddressTable::prepare(std::span<const AddressRecord* const> records, bool only_active,
+                                         const Searched& searched) const {
     Fill fill;
     fill.rows.reserve(records.size());
-    fill.shown.reserve(records.size());
-    for (const AddressRecord& record : records) {
-        if (only_active && !is_active(record)) continue;
-        if (!searched(record)) continue;
+    std::vector<tk::Obj> shown;
+    shown.reserve(records.size());
+    for (const AddressRecord* const pointer : records) {
+        const AddressRecord& record = *pointer;
         RecordId id = 0;  // every record from the store has one
         const std::array<std::string_view, column_count> texts = row_texts(record, id);
-        tk::Obj values;
-        const auto shown = shown_rows_.find(id);
-        if (shown != shown_rows_.end() && tk::holds_texts(shown->second, texts)) {
-            values = shown->second;
-        } else {
+        Row row;
+        const auto old = rows_.find(id);
+        if (old != rows_.end()) row = old->second;
+        if (old == rows_.end() || !tk::holds_texts(row.values, texts)) {
             std::array<tk::Obj, column_count> cells;
             for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
-            values = tk::list(cells);
+            row.values = tk::list(cells);
+            if (old == rows_.end()) {
+                row.id = tk::Obj(static_cast<long long>(id));
+                fill.inserted.push_back(row);
+            } else {
+                fill.changed.push_back(row);
+            }
         }
-        fill.shown.emplace(id, values);
-        fill.rows.push_back({tk::Obj(static_cast<long long>(id)), std::move(values)});
+        if ((!only_active || is_active(record)) && searched(record)) shown.push_back(row.id);
+        fill.rows.emplace(id, std::move(row));
     }
-    fill.old_rows = interp_.call(path_, "children", "");
+    std::vector<tk::Obj> deleted;
+    for (const auto& [id, row] : rows_) {
+        if (!fill.rows.contains(id)) deleted.push_back(row.id);
+    }
+    fill.deleted = tk::list(deleted);
+    fill.shown = tk::list(shown);
     return fill;
 }
 
 void AddressTable::show(Fill& fill) {
-    interp_.call(path_, "delete", fill.old_rows);
+    // A row hidden while selected would come back selected, and the commands
+    // rely on a refresh leaving no selection and no focus row.
+    clear_selection();
+    interp_.call(path_, "focus", "");
+    interp_.call(path_, "delete", fill.deleted);
     // The words that every row shares are made once.
-    const tk::Obj table_word(path_), insert_word("insert"), parent_word(""), end_word("end"), id_word("-id"),
-        values_word("-values");
-    for (const Fill::Row& row : fill.rows) {
+    const tk::Obj table_word(path_), item_word("item"), insert_word("insert"), parent_word(""), end_word("end"),
+        id_word("-id"), values_word("-values");
+    for (const Row& row : fill.changed) {
+        const tk::Obj words[] = {table_word, item_word, row.id, values_word, row.values};
+        interp_.eval(words);
+    }
+    for (const Row& row : fill.inserted) {
         const tk::Obj words[] = {table_word, insert_word, parent_word, end_word,
                                  id_word,    row.id,      values_word, row.values};
         interp_.eval(words);
     }
-    shown_rows_ = std::move(fill.shown);  // rows no longer shown let go of their lists
+    // Rows left out are hidden, not deleted: the filter shows them again.
+    interp_.call(path_, "children", "", fill.shown);
+    rows_ = std::move(fill.rows);  // rows deleted let go of their lists
 }
 
-void AddressTable::delete_all_items() { interp_.call(path_, "delete", interp_.call(path_, "children", "")); }
+void AddressTable::delete_all_items() {
+    std::vector<tk::Obj> ids;  // hidden rows too
+    ids.reserve(rows_.size());
+    for (const auto& [id, row] : rows_) ids.push_back(row.id);
+    interp_.call(path_, "delete", tk::list(ids));
+    rows_.clear();
+}
 
 std::string_view AddressTable::key_of_column(std::string_view column_id) {
     if (column_id.size() == 2 && column_id[0] == '#' && column_id[1] >= '1' && column_id[1] <= '7') {
@@ -177,11 +205,14 @@ std::vector<RecordId> AddressTable::selected_records() {
 void AddressTable::clear_selection() { interp_.call(path_, "selection", "set", tk::list({})); }
 
 void AddressTable::select_shown(const std::vector<RecordId>& ids) {
-    std::vector<tk::Obj> rows;
+    if (ids.empty()) return;
+    std::unordered_set<RecordId> shown;
+    for (const tk::Obj& row : rows()) shown.insert(record_id_of_row(interp_, row));
+    std::vector<tk::Obj> selected;
     for (const RecordId id : ids) {
-        if (shown_rows_.contains(id)) rows.emplace_back(static_cast<long long>(id));
+        if (shown.contains(id)) selected.emplace_back(static_cast<long long>(id));
     }
-    interp_.call(path_, "selection", "set", tk::list(rows));
+    interp_.call(path_, "selection", "set", tk::list(selected));
 }
 
 std::optional<RecordId> AddressTable::focus_record() {
@@ -191,5 +222,8 @@ std::optional<RecordId> AddressTable::focus_record() {
 }
 
 void AddressTable::set_cell(RecordId id, std::string_view key, std::string_view text) {
-    interp_.call(path_, "set", static_cast<long long>(id), std::to_string(text_key_index(key)), text);
+    const auto row = rows_.find(id);
+    if (row == rows_.end()) return;  // not in the table
+    interp_.call(path_, "set", row->second.id, std::to_string(text_key_index(key)), text);
+    row->second.values = interp_.call(path_, "item", row->second.id, "-values");
 }

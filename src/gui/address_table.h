@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,21 +16,25 @@
 
 class AddressTable {
 public:
-    // The value lists of the rows shown, by record id. A refresh hands the
-    // table the same list again for a record whose texts are unchanged:
-    // making and freeing seven strings per row was most of the time a
-    // refresh of thousands of rows took.
-    using ShownRows = std::unordered_map<RecordId, tk::Obj>;
+    // A row of the table: its id and its value list, kept for every row the
+    // table holds, shown or hidden by the filter. A refresh compares a
+    // record's texts with its row's list and touches only the rows whose
+    // texts changed: making and freeing seven strings per row, and the
+    // toolkit's work for it, was most of the time a refresh of thousands of
+    // rows took.
+    struct Row {
+        tk::Obj id;
+        tk::Obj values;
+    };
+    using Rows = std::unordered_map<RecordId, Row>;
 
-    // The rows of a refresh, made ready but not shown yet.
+    // The changes of a refresh, made ready but not shown yet.
     struct Fill {
-        struct Row {
-            tk::Obj id;
-            tk::Obj values;
-        };
-        std::vector<Row> rows;
-        ShownRows shown;   // the value lists once these rows show
-        tk::Obj old_rows;  // the ids of the rows shown before
+        std::vector<Row> inserted;  // rows of records new to the table
+        std::vector<Row> changed;   // rows whose texts changed
+        tk::Obj deleted;            // the ids of the rows whose records are gone
+        tk::Obj shown;              // the ids of the rows to show, top to bottom
+        Rows rows;                  // the table's rows once these changes show
     };
 
     // Creates the tree view `path` and its vertical scroll bar `scroll_path`,
@@ -44,12 +49,14 @@ public:
     const std::string& path() const { return path_; }
 
     // A refresh comes in two steps. prepare() does all that can fail (memory)
-    // and leaves the table as it is; show() then puts the prepared rows in
-    // place of the shown ones, which is only the toolkit's work and does not
-    // fail for a table that exists.
-    // Only the records for which `searched` is true are shown.
+    // and leaves the table as it is; show() then makes the table hold a row
+    // for each of `records` and show them top to bottom (only the active ones
+    // when `only_active`), which is only the toolkit's work and does not fail
+    // for a table that exists. Afterwards no row is selected and there is no
+    // focus row.
+    // Of those, only the ones for which `searched` is true are shown.
     using Searched = std::function<bool(const AddressRecord&)>;
-    Fill prepare(const AddressList& records, bool only_active, const Searched& searched) const;
+    Fill prepare(std::span<const AddressRecord* const> records, bool only_active, const Searched& searched) const;
     void show(Fill& fill);
 
     void delete_all_items();
@@ -92,5 +99,5 @@ private:
     std::string path_;
     std::string xscroll_path_;
     std::string ascending_arrow_, descending_arrow_;
-    ShownRows shown_rows_;
+    Rows rows_;
 };

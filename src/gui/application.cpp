@@ -32,6 +32,13 @@ std::string title_with_version() { return std::string(product_title) + " " + pro
 // 1050x700+700+200 wherever that fits on the screen.
 constexpr Placement main_window_placement{1050, 700, 700, 200};
 
+// Frees a list of records without allocating when the scope ends, as memory
+// may have run out.
+struct FreeOnExit {
+    AddressList& records;
+    ~FreeOnExit() { free_records(records); }
+};
+
 }  // namespace
 
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
@@ -272,43 +279,46 @@ void Application::build_menu_bar() {
 
 void Application::populate_table(bool reload) {
     if (reload) {
-        show_records(model->get_all());
+        AddressList records = model->get_all();
+        RecordOrder order = list_order(records);
+        show_records(std::move(records), std::move(order));
         table->clear_sort_arrow();  // file order again
     } else {
-        refresh_table(nullptr);
+        refresh_table(nullptr, nullptr);
     }
 }
 
-void Application::show_records(AddressList records) {
-    // After the refresh the old list, or the new one when the refresh failed;
-    // freed without allocating, since memory may have run out.
-    struct Free {
-        AddressList& records;
-        ~Free() { free_records(records); }
-    } free{records};
-    refresh_table(&records);
+void Application::show_records(AddressList records, RecordOrder order) {
+    // After the refresh the old list, or the new one when the refresh failed.
+    const FreeOnExit free{records};
+    refresh_table(&records, &order);
 }
 
 // Everything that can fail (reading, memory, the counts) happens before the
 // table is touched: a refresh that fails leaves the table, `address_list`
 // and the status bar as they were, so that what the table shows is always
-// what an export writes. `replacement`, when given, becomes the new list.
-void Application::refresh_table(AddressList* replacement) {
+// what an export writes. `replacement` and `order`, when given, become the
+// new list and its order.
+void Application::refresh_table(AddressList* replacement, RecordOrder* order) {
     const AddressSearch search = search_field->search();
     AddressTable::Fill fill =
-        table->prepare(replacement ? *replacement : address_list, filter_active->get(),
+        table->prepare(order ? *order : shown_order, filter_active->get(),
                        [&](const AddressRecord& record) { return search_index.matches(search, record); });
 
     // The counts of the new list, and the status text.
     const auto counts_before = std::tuple(length_address_list, length_address_list_active, count_coffee);
-    if (replacement) address_list.swap(*replacement);
+    const auto take_new = [&] {
+        if (replacement) address_list.swap(*replacement);
+        if (order) shown_order.swap(*order);
+    };
+    take_new();
     std::string status;
     try {
         _count_address_records();
         status = counts_text();
     } catch (...) {
         std::tie(length_address_list, length_address_list_active, count_coffee) = counts_before;
-        if (replacement) address_list.swap(*replacement);
+        take_new();  // the old ones back
         throw;
     }
 
@@ -345,7 +355,11 @@ std::string Application::counts_text() const {
            " | Total Kaffee: " + decimal_text(*count_coffee);
 }
 
-void Application::first_sort_after_start() { show_records(addresses_in_start_order(model->get_all())); }
+void Application::first_sort_after_start() {
+    AddressList records = model->get_all();
+    RecordOrder order = sorted_order(records, start_order_keys);
+    show_records(std::move(records), std::move(order));
+}
 
 void Application::on_close() {
     if (root->window_exists(".")) root->call("destroy", ".");
@@ -366,7 +380,10 @@ void Application::click_on_header(int x) {
         last_sort_field = column;
     }
     const std::string_view key = AddressTable::key_of_column(column);
-    show_records(model->get_all_sorted_by(std::string(key), sort_order));
+    AddressList records = model->get_all();
+    const std::string_view keys[] = {key};
+    RecordOrder order = sorted_order(records, keys, sort_order);
+    show_records(std::move(records), std::move(order));
     table->show_sort_arrow(key, sort_order);
 }
 
@@ -413,21 +430,52 @@ void Application::delete_record() {
 }
 
 void Application::toggle_active() {
-    const std::vector<RecordId> ids = table->selected_records();
+    std::vector<RecordId> ids = table->selected_records();
     if (ids.empty()) return;
+    std::sort(ids.begin(), ids.end());
+    // The records with their mark turned and the counts they make, all made
+    // before the file is written; once it is, the list, the cells and the
+    // status bar change without anything left that can fail.
+    AddressList toggled;
+    const FreeOnExit free{toggled};
+    std::vector<AddressRecord*> places;
+    long long active = *length_address_list_active;
+    CountSum coffee = *count_coffee;
     for (AddressRecord& record : address_list) {
-        const RecordId id = id_of(record);
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
-        record[record_key::aktiv] = text_of(record, record_key::aktiv).empty() ? "x" : "";
-        model->update_record(record);
-        table->set_cell(id, record_key::aktiv, text_of(record, record_key::aktiv));
+        if (!std::binary_search(ids.begin(), ids.end(), id_of(record))) continue;
+        AddressRecord& changed = toggled.emplace_back(record);
+        changed[record_key::aktiv] = text_of(record, record_key::aktiv).empty() ? "x" : "";
+        places.push_back(&record);
+        const CountSum labels = labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
+        const int turn = static_cast<int>(is_active(changed)) - static_cast<int>(is_active(record));
+        active += turn;
+        coffee += turn * labels;
     }
-    update_status_bar();
+    if (toggled.empty()) return;
+    const auto counts_before = std::tuple(length_address_list_active, count_coffee);
+    std::tie(length_address_list_active, count_coffee) = std::tuple(active, coffee);
+    std::string status;
+    try {
+        status = counts_text();
+        model->update_records(toggled);
+    } catch (...) {
+        std::tie(length_address_list_active, count_coffee) = counts_before;
+        throw;
+    }
+
+    for (size_t i = 0; i < toggled.size(); ++i) {
+        AddressRecord& record = *places[i];
+        record = std::move(toggled[i]);
+        table->set_cell(id_of(record), record_key::aktiv, text_of(record, record_key::aktiv));
+    }
+    statusbar->set(status);
 }
 
 bool Application::labels_may_be_made() {
     try {
-        const std::optional<std::string> question = many_labels_question(count_labels(address_list));
+        // In the table's order, hidden rows too: the labels leave out the
+        // inactive addresses themselves.
+        const std::optional<std::string> question = many_labels_question(count_labels(shown_order));
         return !question || ask_yes_no(*root, many_labels_title, *question, ".");
     } catch (const InvalidCountError& error) {
         show_error(*root, "Ungültige Anzahl",
@@ -440,7 +488,7 @@ bool Application::labels_may_be_made() {
 void Application::export_csv() {
     if (!labels_may_be_made()) return;
     try {
-        export_labels(address_list, *config, csv_file);
+        export_labels(shown_order, *config, csv_file);
     } catch (const FileError& error) {
         std::cerr << program_name << ": Export CSV: " << error.what() << std::endl;
         std::string message = "Could not write file " + csv_file;
@@ -453,7 +501,7 @@ void Application::export_csv() {
 void Application::print_labels() {
     if (!labels_may_be_made()) return;
     reap_dialogs();
-    auto dialog = std::make_unique<PrintDialog>(*this, *root, *config, collect_labels(address_list), csv_path);
+    auto dialog = std::make_unique<PrintDialog>(*this, *root, *config, collect_labels(shown_order), csv_path);
     Window& opened = *dialog;
     dialogs.push_back(std::move(dialog));
     open_modal(opened);

@@ -16,6 +16,7 @@
 #include "dialog.h"
 #include "directory_lock.h"
 #include "model.h"
+#include "record_order.h"
 #include "search_field.h"
 #include "search_index.h"
 #include "toolkit.h"
@@ -48,7 +49,8 @@ public:
     Application& operator=(const Application&) = delete;
 
     tk::Interp& interp() { return *root; }
-    const AddressList& addresses() const { return address_list; }
+    const AddressList& addresses() const { return address_list; }       // in file order
+    const RecordOrder& shown_addresses() const { return shown_order; }  // in the table's order
 
     // The table's and the status bar's widget paths.
     static constexpr const char* table_path = ".data.table";
@@ -117,9 +119,9 @@ private:
     bool labels_may_be_made();
     void _count_address_records();
     std::string counts_text() const;
-    // Shows `records` as the new address_list, from file order or sorted.
-    void show_records(AddressList records);
-    void refresh_table(AddressList* replacement);
+    // Shows `records` as the new address_list, in `order` (of `records`).
+    void show_records(AddressList records, RecordOrder order);
+    void refresh_table(AddressList* replacement, RecordOrder* order);
     void open_modal(Window& dialog);
     void reap_dialogs();
     std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);
@@ -127,7 +129,8 @@ private:
     std::unique_ptr<tk::Interp> root;
     std::unique_ptr<Config> config;
     bool config_good = false;
-    AddressList address_list;
+    AddressList address_list;  // in file order
+    RecordOrder shown_order;   // address_list as the table shows it, hidden rows too
     bool sort_order = false;
     std::string last_sort_field = "#3";
     std::unique_ptr<tk::BoolVar> filter_active;

@@ -58,12 +58,16 @@ TEST(ErrorBoundaryOutOfMemory, AReportThatCannotBeMadeStillEndsAtTheBoundary) {
 class TableRefreshOutOfMemory : public GuiTest {
 protected:
     struct State {
-        AddressList list;
+        AddressList list;  // in the table's order
         Rows rows;
         std::string status;
         bool operator==(const State&) const = default;
     };
-    State state() { return {app->addresses(), table_rows(), status_text()}; }
+    State state() {
+        AddressList shown;
+        for (const AddressRecord* record : app->shown_addresses()) shown.push_back(*record);
+        return {shown, table_rows(), status_text()};
+    }
 
     // Runs `refresh` with the allocator armed at every step in turn, until a
     // run needs no failing allocation. A run that fails must leave `before`;

@@ -148,6 +148,74 @@ TEST_F(RecordCommandsTest, ToggleWithTheFilterOnKeepsTheRowVisibleUntilTheNextRe
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"1"}));
 }
 
+// Several selected addresses are written in one go: when the file cannot be
+// written, nothing changes anywhere; once it is written, nothing is left that
+// can fail. The data directory is blocked by a plain file of its name, which
+// stops root too.
+TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
+    const std::string directory = data_dir.path();
+    const std::string moved = directory + ".weg";
+    const auto block = [&] {
+        std::filesystem::rename(directory, moved);
+        write_text_file(directory, "");
+    };
+    const auto unblock = [&] {
+        std::filesystem::remove(directory);
+        std::filesystem::rename(moved, directory);
+    };
+    const auto marks_in_file = [this] {
+        std::vector<std::string> marks;
+        for (const auto& record : stored()) marks.push_back(record["aktiv"]);
+        return marks;
+    };
+    const auto marks_in_list = [this] {
+        std::vector<std::string> marks;
+        for (const AddressRecord& record : app->addresses()) marks.push_back(text_of(record, "aktiv"));
+        return marks;
+    };
+    const auto marks_in_table = [this] {
+        std::vector<std::string> marks;
+        for (const auto& row : table_rows()) marks.push_back(row[1]);
+        return marks;
+    };
+    const std::vector<std::string> before = {"x", "", "x"};
+    const std::vector<std::string> after = {"", "x", ""};
+    for_each_case<std::string>(
+        {"blocked before", "blocked after the first changed cell"}, [&](const std::string& when) {
+            write_addresses(address_file_of({record_json(0, "x", "A", "a", "2"), record_json(1, "", "B", "b", "3"),
+                                             record_json(2, "x", "C", "c", "4")}));
+            start();
+            click_row("0");
+            click_row("1", "Control");
+            click_row("2", "Control");
+            if (when == "blocked before") {
+                block();
+                answer_next_message_box("ok");
+            } else {
+                // Blocks once the first cell shows a new mark.
+                bool blocked = false;
+                tcl().command("::block_at_first_cell", "Test", [&](tk::Args args) {
+                    const std::vector<tk::Obj> words = tk::Obj(args[1]).elements(tcl().get());
+                    if (!blocked && words.size() > 1 && words[1].str() == "set") {
+                        blocked = true;
+                        block();
+                    }
+                });
+                eval("trace", "add", "execution", Application::table_path, "enter", "::block_at_first_cell");
+            }
+            click_button(".top.toggle");
+            const bool written = when != "blocked before";
+            const std::vector<std::string>& expected = written ? after : before;
+            EXPECT_EQ(message_boxes.size(), written ? 0u : 1u);
+            EXPECT_EQ(marks_in_list(), expected);
+            EXPECT_EQ(marks_in_table(), expected);
+            EXPECT_EQ(status_text(), written ? "Adressen: 3 | Aktive Adressen: 1 | Total Kaffee: 3"
+                                             : "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 6");
+            unblock();
+            EXPECT_EQ(marks_in_file(), expected);
+        });
+}
+
 TEST_F(RecordCommandsTest, AFailedWriteIsReportedAndTheProgramGoesOn) {
     write_addresses(address_file_of({record_json(0, "x", "A", "a")}));
     start();

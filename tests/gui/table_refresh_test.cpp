@@ -46,6 +46,55 @@ TEST_F(TableRefreshTest, ToggledMarksStayAfterARefresh) {
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"1"}));
 }
 
+TEST_F(TableRefreshTest, RowsHiddenByTheFilterFollowTheFileToo) {
+    write_addresses(address_file_of(
+        {record_json(0, "x", "Alpha", "a"), record_json(1, "", "Beta", "b"), record_json(2, "", "Gamma", "g")}));
+    start();
+    click_button(".top.filter");
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"0"}));
+
+    // While hidden: one address deleted, one made active and renamed, one added.
+    write_addresses(address_file_of(
+        {record_json(0, "x", "Alpha", "a"), record_json(2, "x", "Gamma", "Gerd"), record_json(3, "", "Delta", "d")}));
+    click_button(".top.filter");
+    EXPECT_EQ(table_rows(), (Rows{{"0", "x", "Alpha", "a", "S", "P", "E", "1"},
+                                  {"2", "x", "Gamma", "Gerd", "S", "P", "E", "1"},
+                                  {"3", "", "Delta", "d", "S", "P", "E", "1"}}));
+    click_button(".top.filter");
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "2"}));
+}
+
+TEST_F(TableRefreshTest, NoRowIsSelectedOrFocusedAfterTheFilterOrASort) {
+    write_addresses(address_file_of(
+        {record_json(0, "x", "Beta", "a"), record_json(1, "", "Alpha", "b"), record_json(2, "x", "Gamma", "g")}));
+    start();
+    const auto click_row = [this](const std::string& id) {
+        const auto [x, y] = row_point(id);
+        click(Application::table_path, x, y);
+    };
+    const auto expect_none = [this] {
+        EXPECT_EQ(selected_ids(), std::vector<std::string>{});
+        EXPECT_EQ(focus_id(), "");
+    };
+    // The selected focus row is hidden by the filter, and shown again.
+    click_row("1");
+    ASSERT_EQ(selected_ids(), (std::vector<std::string>{"1"}));
+    ASSERT_EQ(focus_id(), "1");
+    click_button(".top.filter");
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"0", "2"}));
+    expect_none();
+    click_button(".top.filter");
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"0", "1", "2"}));
+    expect_none();
+
+    // A sort moves the selected row.
+    click_row("2");
+    const auto [x, y] = heading_point(1);
+    click(Application::table_path, x, y);
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"1", "0", "2"}));
+    expect_none();
+}
+
 TEST_F(TableRefreshTest, TextsThatTclKeepsInItsOwnFormSurviveRefreshes) {
     // NUL and a character beyond U+FFFF, as escapes in the file.
     write_addresses(

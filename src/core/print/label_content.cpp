@@ -1,6 +1,7 @@
 #include "label_content.h"
 
 #include "count.h"
+#include "record_order.h"
 
 namespace {
 
@@ -15,11 +16,14 @@ std::string one_line(const std::string& text) {
 
 }  // namespace
 
-LabelList collect_labels(const AddressList& addresses) {
+LabelList collect_labels(const AddressList& addresses) { return collect_labels(list_order(addresses)); }
+
+LabelList collect_labels(std::span<const AddressRecord* const> addresses) {
     // The export's check: InvalidCountError before anything is collected.
     count_labels(addresses);
     LabelList list;
-    for (const AddressRecord& record : addresses) {
+    for (const AddressRecord* const place : addresses) {
+        const AddressRecord& record = *place;
         if (!is_active(record)) continue;
         const std::int64_t count = *labels_of_count(text_of(record, record_key::anzahl));
         if (count <= 0) continue;

@@ -3,6 +3,7 @@
 // for every active address in the given order as many as its count.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct LabelList {
 // (InvalidCountError names the first address whose count is no whole
 // number) and lists the labels. The caller asks before printing a very
 // large total.
+LabelList collect_labels(std::span<const AddressRecord* const> addresses);
 LabelList collect_labels(const AddressList& addresses);
 
 // The sender as one line: the non-empty sender lines joined with ", ".

@@ -72,8 +72,7 @@ void write_pdf(const PdfRequest& request, std::ostream& errors, const std::strin
 }  // namespace
 
 AddressList addresses_in_start_order(AddressList addresses) {
-    constexpr std::array<std::string_view, 2> order = {record_key::firma, record_key::name};
-    sort_records_by_keys(addresses, order);
+    sort_records_by_keys(addresses, start_order_keys);
     return addresses;
 }
 
