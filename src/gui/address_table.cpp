@@ -1,6 +1,7 @@
 #include "address_table.h"
 
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -106,7 +107,8 @@ void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
     }
 }
 
-AddressTable::Fill AddressTable::prepare(std::span<const AddressRecord* const> records, bool only_active) const {
+AddressTable::Fill AddressTable::prepare(std::span<const AddressRecord* const> records, bool only_active,
+                                         const Searched& searched) const {
     Fill fill;
     fill.rows.reserve(records.size());
     std::vector<tk::Obj> shown;
@@ -129,7 +131,7 @@ AddressTable::Fill AddressTable::prepare(std::span<const AddressRecord* const> r
                 fill.changed.push_back(row);
             }
         }
-        if (!only_active || is_active(record)) shown.push_back(row.id);
+        if ((!only_active || is_active(record)) && searched(record)) shown.push_back(row.id);
         fill.rows.emplace(id, std::move(row));
     }
     std::vector<tk::Obj> deleted;
@@ -201,6 +203,17 @@ std::vector<RecordId> AddressTable::selected_records() {
 }
 
 void AddressTable::clear_selection() { interp_.call(path_, "selection", "set", tk::list({})); }
+
+void AddressTable::select_shown(const std::vector<RecordId>& ids) {
+    if (ids.empty()) return;
+    std::unordered_set<RecordId> shown;
+    for (const tk::Obj& row : rows()) shown.insert(record_id_of_row(interp_, row));
+    std::vector<tk::Obj> selected;
+    for (const RecordId id : ids) {
+        if (shown.contains(id)) selected.emplace_back(static_cast<long long>(id));
+    }
+    interp_.call(path_, "selection", "set", tk::list(selected));
+}
 
 std::optional<RecordId> AddressTable::focus_record() {
     const tk::Obj row = interp_.call(path_, "focus");

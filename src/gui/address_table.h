@@ -3,6 +3,7 @@
 // "0" to "6", one for each of the seven texts of an address in the order of
 // text_keys, headed by field_labels. A row's id is its record's id in decimal.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,7 +54,9 @@ public:
     // when `only_active`), which is only the toolkit's work and does not fail
     // for a table that exists. Afterwards no row is selected and there is no
     // focus row.
-    Fill prepare(std::span<const AddressRecord* const> records, bool only_active) const;
+    // Of those, only the ones for which `searched` is true are shown.
+    using Searched = std::function<bool(const AddressRecord&)>;
+    Fill prepare(std::span<const AddressRecord* const> records, bool only_active, const Searched& searched) const;
     void show(Fill& fill);
 
     void delete_all_items();
@@ -73,6 +76,8 @@ public:
 
     std::vector<RecordId> selected_records();
     void clear_selection();
+    // Selects the rows of those of `ids` that are shown.
+    void select_shown(const std::vector<RecordId>& ids);
     // The record of the focus row; none when the table has no focus row.
     std::optional<RecordId> focus_record();
     // Shows `text` in the cell of the record's row under the column of `key`.
