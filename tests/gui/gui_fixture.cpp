@@ -407,21 +407,19 @@ void GuiTest::answer_next_directory_chooser(const std::string& directory) {
     schedule(std::move(waiter));
 }
 
-void GuiTest::answer_next_file_chooser(const std::string& file) {
+// Tk's open and save dialogs are both a "TkFDialog": `note` records what the
+// test wants to know of it before `file` is typed in (or "" cancels).
+void GuiTest::answer_next_file_dialog(const std::string& file, std::function<void(const std::string&)> note) {
     auto waiter = std::make_unique<Waiter>();
     waiter->test = this;
-    auto chooser = std::make_shared<std::string>();
-    waiter->ready = [this, chooser] {
-        *chooser = shown_window_of_class("TkFDialog");
-        return !chooser->empty();
+    auto dialog = std::make_shared<std::string>();
+    waiter->ready = [this, dialog] {
+        *dialog = shown_window_of_class("TkFDialog");
+        return !dialog->empty();
     };
-    waiter->action = [this, chooser, file] {
-        const std::string& w = *chooser;
-        const std::string types = w + ".contents.f2.menu.m";
-        SeenChooser seen{w, eval("wm", "title", w), "", {}};
-        const long long last = tcl().call(types, "index", "end").to_int(tcl().get());
-        for (long long i = 0; i <= last; ++i) seen.entries.push_back(eval(types, "entrycget", i, "-label"));
-        file_choosers.push_back(seen);
+    waiter->action = [this, dialog, file, note = std::move(note)] {
+        const std::string& w = *dialog;
+        note(w);
         if (file.empty()) {
             tcl().call(w + ".contents.f2.cancel", "invoke");
             return;
@@ -434,29 +432,23 @@ void GuiTest::answer_next_file_chooser(const std::string& file) {
     schedule(std::move(waiter));
 }
 
+void GuiTest::answer_next_file_chooser(const std::string& file) {
+    answer_next_file_dialog(file, [this](const std::string& w) {
+        const std::string types = w + ".contents.f2.menu.m";
+        SeenChooser seen{w, eval("wm", "title", w), "", {}};
+        const long long last = tcl().call(types, "index", "end").to_int(tcl().get());
+        for (long long i = 0; i <= last; ++i) seen.entries.push_back(eval(types, "entrycget", i, "-label"));
+        file_choosers.push_back(seen);
+    });
+}
+
 // Tk's save dialog is "__tk_filedialog" under its parent, kept withdrawn after use.
 void GuiTest::answer_next_save_dialog(const std::string& file) {
-    auto waiter = std::make_unique<Waiter>();
-    waiter->test = this;
-    auto dialog = std::make_shared<std::string>();
-    waiter->ready = [this, dialog] {
-        *dialog = shown_window_of_class("TkFDialog");
-        return !dialog->empty();
-    };
-    waiter->action = [this, dialog, file] {
-        const std::string& w = *dialog;
-        const std::string entry = w + ".contents.f2.ent";
+    answer_next_file_dialog(file, [this](const std::string& w) {
         save_dialogs.push_back({eval("winfo", "parent", w), eval("wm", "title", w),
-                                eval("set", "::tk::dialog::file::__tk_filedialog(selectPath)"), eval(entry, "get")});
-        if (file.empty()) {
-            tcl().call(w + ".contents.f2.cancel", "invoke");
-            return;
-        }
-        tcl().call(entry, "delete", 0, "end");
-        tcl().call(entry, "insert", 0, file);
-        tcl().call(w + ".contents.f2.ok", "invoke");
-    };
-    schedule(std::move(waiter));
+                                eval("set", "::tk::dialog::file::__tk_filedialog(selectPath)"),
+                                eval(w + ".contents.f2.ent", "get")});
+    });
 }
 
 void GuiTest::pick_in_next_directory_chooser(int index) {

@@ -139,6 +139,7 @@ protected:
     // Each chooser seen is recorded, with the file types it offers in `entries`.
     void answer_next_file_chooser(const std::string& file);
     std::vector<SeenChooser> file_choosers;
+    void answer_next_file_dialog(const std::string& file, std::function<void(const std::string&)> note);
     // Free-form marks that waiter actions leave, to check the order of events.
     std::vector<std::string> notes;
 
