@@ -3,6 +3,7 @@
 // "0" to "6", one for each of the seven texts of an address in the order of
 // text_keys, headed by field_labels. A row's id is its record's id in decimal.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,8 @@ public:
         tk::Obj deleted;            // the ids of the rows whose records are gone
         tk::Obj shown;              // the ids of the rows to show, top to bottom
         Rows rows;                  // the table's rows once these changes show
+        bool rows_kept = false;     // the rows are the table's own: only the order changes
+        std::shared_ptr<const AddressList> list;
     };
 
     // Creates the tree view `path` and its vertical scroll bar `scroll_path`,
@@ -53,7 +56,10 @@ public:
     // when `only_active`), which is only the toolkit's work and does not fail
     // for a table that exists. Afterwards no row is selected and there is no
     // focus row.
-    Fill prepare(std::span<const AddressRecord* const> records, bool only_active) const;
+    // `records` are of `list`: when the table shows that very list already,
+    // its rows stay as they are and only their order changes.
+    Fill prepare(const std::shared_ptr<const AddressList>& list, std::span<const AddressRecord* const> records,
+                 bool only_active) const;
     void show(Fill& fill);
 
     void delete_all_items();
@@ -95,4 +101,9 @@ private:
     std::string xscroll_path_;
     std::string ascending_arrow_, descending_arrow_;
     Rows rows_;
+    // The list whose texts the rows hold; expired or empty when unknown.
+    std::weak_ptr<const AddressList> list_;
+    // The ids last given to the table to show, in order: the same ids again
+    // need no new order, which the toolkit takes a while to make of a long list.
+    tk::Obj shown_;
 };
