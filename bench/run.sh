@@ -11,7 +11,7 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
 
 scripts/install-deps.sh
-scripts/build.sh bench --target quendal_bench quendal_bench_data
+scripts/build.sh bench --target quendal_bench quendal_bench_data quendal_search_import_bench
 
 data_dir="$build_dir/bench-data"
 results_dir="$build_dir/bench-results"
@@ -56,3 +56,7 @@ done
        "load average before the run: $load_before, after it: $(cut -d' ' -f1-3 /proc/loadavg)"
   "$build_dir/bench/quendal_bench" --table "${results[@]}"
 } | tee "$results_dir/table.md"
+
+# The search field and the import, at 10000 addresses.
+echo "== search and import" >&2
+"$build_dir/bench/quendal_search_import_bench" --addresses 10000 | tee "$results_dir/search-import.txt"

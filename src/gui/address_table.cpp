@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -122,7 +123,8 @@ void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
 }
 
 AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList>& list,
-                                         std::span<const AddressRecord* const> records, bool only_active) const {
+                                         std::span<const AddressRecord* const> records, bool only_active,
+                                         const Searched& searched) const {
     Fill fill;
     fill.list = list;
     // The same list object: its records, held constant, are what the rows
@@ -132,7 +134,7 @@ AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList
         std::vector<tk::Obj> shown;
         shown.reserve(records.size());
         for (const AddressRecord* const record : records) {
-            if (!only_active || is_active(*record)) shown.push_back(rows_.at(id_of(*record)).id);
+            if ((!only_active || is_active(*record)) && searched(*record)) shown.push_back(rows_.at(id_of(*record)).id);
         }
         fill.deleted = tk::list(std::vector<tk::Obj>{});
         fill.shown = tk::list(shown);
@@ -159,7 +161,7 @@ AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList
                 fill.changed.push_back(row);
             }
         }
-        if (!only_active || is_active(record)) shown.push_back(row.id);
+        if ((!only_active || is_active(record)) && searched(record)) shown.push_back(row.id);
         fill.rows.emplace(id, std::move(row));
     }
     std::vector<tk::Obj> deleted;
@@ -239,6 +241,17 @@ std::vector<RecordId> AddressTable::selected_records() {
 }
 
 void AddressTable::clear_selection() { interp_.call(path_, "selection", "set", tk::list({})); }
+
+void AddressTable::select_shown(const std::vector<RecordId>& ids) {
+    if (ids.empty()) return;
+    std::unordered_set<RecordId> shown;
+    for (const tk::Obj& row : rows()) shown.insert(record_id_of_row(interp_, row));
+    std::vector<tk::Obj> selected;
+    for (const RecordId id : ids) {
+        if (shown.contains(id)) selected.emplace_back(static_cast<long long>(id));
+    }
+    interp_.call(path_, "selection", "set", tk::list(selected));
+}
 
 std::optional<RecordId> AddressTable::focus_record() {
     const tk::Obj row = interp_.call(path_, "focus");

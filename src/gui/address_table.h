@@ -3,6 +3,7 @@
 // "0" to "6", one for each of the seven texts of an address in the order of
 // text_keys, headed by field_labels. A row's id is its record's id in decimal.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,9 +58,11 @@ public:
     // for a table that exists. Afterwards no row is selected and there is no
     // focus row.
     // `records` are of `list`: when the table shows that very list already,
-    // its rows stay as they are and only their order changes.
+    // its rows stay as they are and only their order changes. Of the records,
+    // only the ones for which `searched` is true are shown.
+    using Searched = std::function<bool(const AddressRecord&)>;
     Fill prepare(const std::shared_ptr<const AddressList>& list, std::span<const AddressRecord* const> records,
-                 bool only_active) const;
+                 bool only_active, const Searched& searched) const;
     void show(Fill& fill);
 
     void delete_all_items();
@@ -79,6 +82,8 @@ public:
 
     std::vector<RecordId> selected_records();
     void clear_selection();
+    // Selects the rows of those of `ids` that are shown.
+    void select_shown(const std::vector<RecordId>& ids);
     // The record of the focus row; none when the table has no focus row.
     std::optional<RecordId> focus_record();
     // Shows `text` in the cell of the record's row under the column of `key`.

@@ -236,6 +236,8 @@ void Application::build_layout() {
     push_button(".top.quit", "Quit", "right", tk::qualified("on_close"));
     push_button(".top.settings", "Settings", "right",
                 bind_command("show_settings", "Settings", [this](tk::Args) { show_settings(); }));
+    // Last of all: the first part of the bar to shrink.
+    search_field = std::make_unique<SearchField>(tcl, [this] { apply_search(); });
 
     table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll", ".data.xscroll");
     const std::string& table_widget = table->path();
@@ -275,6 +277,9 @@ void Application::build_menu_bar() {
     commands.file_commands.push_back(
         {"Etiketten drucken…", bind_command("print_labels", "Etiketten drucken", [this](tk::Args) { print_labels(); }),
          "p"});
+    commands.file_commands.push_back(
+        {"Adressen importieren…",
+         bind_command("import_addresses", "Adressen importieren", [this](tk::Args) { import_addresses(); }), ""});
     commands.quit = tk::qualified("on_close");
     commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });
     ::build_menu_bar(*root, commands);
@@ -308,8 +313,10 @@ void Application::show_records(std::shared_ptr<const AddressList> records, Recor
 // what an export writes. `replacement` and `order`, when given, become the
 // new list and its order.
 void Application::refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order) {
+    const AddressSearch search = search_field->search();
     AddressTable::Fill fill =
-        table->prepare(replacement ? *replacement : address_list, order ? *order : shown_order, filter_active->get());
+        table->prepare(replacement ? *replacement : address_list, order ? *order : shown_order, filter_active->get(),
+                       [&](const AddressRecord& record) { return search_index.matches(search, record); });
     // The same list has the same counts.
     const bool same_list = !replacement || *replacement == address_list;
 
@@ -404,6 +411,12 @@ void Application::focus_table(const std::string& key) {
 }
 
 void Application::deselect_tree() { table->clear_selection(); }
+
+void Application::apply_search() {
+    const std::vector<RecordId> selected = table->selected_records();
+    populate_table(false);
+    table->select_shown(selected);
+}
 
 void Application::insert_record() {
     // Active, one label, and the field labels as placeholder texts.

@@ -17,9 +17,13 @@
 #include "directory_lock.h"
 #include "model.h"
 #include "record_order.h"
+#include "search_field.h"
+#include "search_index.h"
 #include "toolkit.h"
 
+class ImportDialog;
 class SettingsWindow;
+struct ImportedAddress;
 
 inline constexpr const char* product_title = "Quendal Adress-Etiketten Verwaltung";
 inline constexpr const char* product_version = "0.3.0b";
@@ -65,6 +69,9 @@ public:
     void click_on_header(int x);
     void focus_table(const std::string& key);
     void deselect_tree();
+    // The table narrowed to the search field's text, without reading the
+    // file; the rows still shown keep their selection.
+    void apply_search();
 
     // Record commands and the export.
     void insert_record();
@@ -82,6 +89,17 @@ public:
     void open_window_edit_records(RecordId record_id);
     SettingsWindow* open_window_settings();
     void show_settings();
+
+    // "Adressen importieren…": the file chooser, then the import dialog for
+    // the file chosen. open_import_dialog() is the second step alone; it
+    // shows why when the file cannot be imported, and then returns null.
+    void import_addresses();
+    std::string choose_import_file();
+    ImportDialog* open_import_dialog(const std::string& file);
+    // Adds the addresses, built as "Insert" builds one, those without a name
+    // and those already in the list left out, in one rewrite of the address
+    // file. Returns what the user is told.
+    std::string import_records(const std::vector<ImportedAddress>& addresses);
 
     // Whether the main table exists yet (not while the start-up check runs).
     bool table_built() const override { return table_is_built; }
@@ -129,6 +147,8 @@ private:
     std::optional<long long> length_address_list_active;
     std::optional<CountSum> count_coffee;
     std::unique_ptr<AddressTable> table;  // made with the layout
+    std::unique_ptr<SearchField> search_field;
+    SearchIndex search_index;
     bool table_is_built = false;
     std::string reap_dialogs_command;
     // Open dialogs; each is freed once its window is gone.

@@ -140,6 +140,7 @@ void GuiTest::restart() {
     unexpected_message_boxes.clear();
     directory_choosers.clear();
     save_dialogs.clear();
+    file_choosers.clear();
     SetUp();
 }
 
@@ -401,6 +402,33 @@ void GuiTest::answer_next_directory_chooser(const std::string& directory) {
         // The first OK goes into the directory, the second takes it.
         tcl().call(w + ".contents.f2.ok", "invoke");
         tcl().call("update", "idletasks");
+        tcl().call(w + ".contents.f2.ok", "invoke");
+    };
+    schedule(std::move(waiter));
+}
+
+void GuiTest::answer_next_file_chooser(const std::string& file) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    auto chooser = std::make_shared<std::string>();
+    waiter->ready = [this, chooser] {
+        *chooser = shown_window_of_class("TkFDialog");
+        return !chooser->empty();
+    };
+    waiter->action = [this, chooser, file] {
+        const std::string& w = *chooser;
+        const std::string types = w + ".contents.f2.menu.m";
+        SeenChooser seen{w, eval("wm", "title", w), "", {}};
+        const long long last = tcl().call(types, "index", "end").to_int(tcl().get());
+        for (long long i = 0; i <= last; ++i) seen.entries.push_back(eval(types, "entrycget", i, "-label"));
+        file_choosers.push_back(seen);
+        if (file.empty()) {
+            tcl().call(w + ".contents.f2.cancel", "invoke");
+            return;
+        }
+        const std::string entry = w + ".contents.f2.ent";
+        tcl().call(entry, "delete", 0, "end");
+        tcl().call(entry, "insert", 0, file);
         tcl().call(w + ".contents.f2.ok", "invoke");
     };
     schedule(std::move(waiter));

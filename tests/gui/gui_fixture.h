@@ -134,6 +134,11 @@ protected:
         std::string start_file;  // the name it offered
     };
     std::vector<SeenSaveDialog> save_dialogs;
+    // Answers the next file chooser (Tk's own "open" dialog): "" presses its
+    // Cancel; otherwise the path is typed into its entry and "Open" pressed.
+    // Each chooser seen is recorded, with the file types it offers in `entries`.
+    void answer_next_file_chooser(const std::string& file);
+    std::vector<SeenChooser> file_choosers;
     // Free-form marks that waiter actions leave, to check the order of events.
     std::vector<std::string> notes;
 

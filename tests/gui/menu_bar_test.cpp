@@ -37,7 +37,8 @@ TEST_F(MenuBarTest, HasTheFileAndHelpMenusWithoutTearOff) {
     start();
     EXPECT_EQ(eval(".", "cget", "-menu"), menu_bar_path);
     EXPECT_EQ(entries(menu_bar_path), (std::vector<std::string>{"Datei", "Hilfe"}));
-    EXPECT_EQ(entries(file_menu_path), (std::vector<std::string>{"Etiketten drucken…|Ctrl+P", "-", "Beenden|Ctrl+Q"}));
+    EXPECT_EQ(entries(file_menu_path),
+              (std::vector<std::string>{"Etiketten drucken…|Ctrl+P", "Adressen importieren…|", "-", "Beenden|Ctrl+Q"}));
     EXPECT_EQ(entries(help_menu_path), (std::vector<std::string>{"Über Quendal Adress-Etiketten Verwaltung|"}));
     for (const char* menu : {menu_bar_path, file_menu_path, help_menu_path}) {
         EXPECT_EQ(eval(menu, "cget", "-tearoff"), "0") << menu;
@@ -45,14 +46,14 @@ TEST_F(MenuBarTest, HasTheFileAndHelpMenusWithoutTearOff) {
     // The window keeps its size; the bar comes on top of it.
     EXPECT_EQ(eval("wm", "geometry", "."), "1050x700+700+200");
     EXPECT_EQ(eval("winfo", "children", ".top"),
-              ".top.insert .top.delete .top.export .top.toggle .top.filter .top.quit .top.settings");
+              ".top.insert .top.delete .top.export .top.toggle .top.filter .top.quit .top.settings .top.search");
 }
 
 TEST_F(MenuBarTest, BeendenAndControlQCloseTheWindowAsQuitDoes) {
     for_each_case(std::vector<std::string>{"menu", "Control-q", "Control-Q"}, [&](const std::string& how) {
         start();
         if (how == "menu") {
-            eval(file_menu_path, "invoke", 2);
+            eval(file_menu_path, "invoke", "Beenden");
         } else {
             control_key(how.substr(8));
         }

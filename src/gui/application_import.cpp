@@ -1,0 +1,50 @@
+// The main window's import command.
+#include <memory>
+
+#include "application.h"
+#include "import_builder.h"
+#include "import_dialog.h"
+#include "import_error.h"
+#include "import_source.h"
+#include "message_boxes.h"
+
+void Application::import_addresses() {
+    const std::string file = choose_import_file();
+    if (!file.empty()) open_import_dialog(file);
+}
+
+std::string Application::choose_import_file() {
+    // File names on Linux tell case apart, and so does the chooser's filter.
+    const tk::Obj types = tk::list({
+        tk::list({"Adressen", tk::list({".csv", ".CSV", ".txt", ".TXT", ".vcf", ".VCF"})}),
+        tk::list({"Alle Dateien", "*"}),
+    });
+    return root->call("tk_getOpenFile", "-parent", ".", "-title", "Adressen importieren", "-filetypes", types).str();
+}
+
+ImportDialog* Application::open_import_dialog(const std::string& file) {
+    ImportSource source;
+    try {
+        source = read_import_source(file);
+    } catch (const ImportError& error) {
+        show_error(*root, std::string(import_error_title), error.what(), ".");
+        return nullptr;
+    }
+    reap_dialogs();
+    auto dialog = std::make_unique<ImportDialog>(
+        *this, *root, std::move(source),
+        [this](const std::vector<ImportedAddress>& addresses) { return import_records(addresses); });
+    ImportDialog* opened = dialog.get();
+    const std::string path = opened->path();
+    dialogs.push_back(std::move(dialog));
+    open_modal(*opened);
+    return root->window_exists(path) ? opened : nullptr;
+}
+
+std::string Application::import_records(const std::vector<ImportedAddress>& addresses) {
+    // Read afresh: the duplicates are those of the file, whatever the table shows.
+    ImportResult result = build_import(addresses, model->get_all());
+    std::string message = import_message(result);
+    if (!result.records.empty()) model->create_records(std::move(result.records));
+    return message;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// "Adressen importieren": the first addresses of a file as they would be
+// imported, the column each field is taken from (for a CSV file), and the
+// buttons "Importieren" and "Abbrechen".
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "csv_import.h"
+#include "dialog.h"
+#include "import_source.h"
+#include "imported_address.h"
+#include "toolkit.h"
+
+class ImportDialog final : public Window {
+public:
+    // Adds the addresses to the address list and returns what the user is
+    // told about it; throws ImportError when none of them can be imported.
+    using ImportAddresses = std::function<std::string(const std::vector<ImportedAddress>&)>;
+
+    // How many addresses the preview shows.
+    static constexpr std::size_t preview_rows = 10;
+
+    ImportDialog(DialogOwner& parent, tk::Interp& root, ImportSource source, ImportAddresses import_addresses);
+    ~ImportDialog() override;
+
+    // The widgets a user works with, for tests among others.
+    std::string preview_path() const { return top + ".preview"; }
+    std::string summary_path() const { return top + ".summary"; }
+    // The column chooser of a field; only for a CSV file.
+    std::string chooser_path(ImportField field) const;
+    std::string import_button_path() const { return top + ".buttons.import"; }
+    std::string cancel_button_path() const { return top + ".buttons.cancel"; }
+
+    void import();
+
+private:
+    void build_layout();
+    void build_column_choosers();
+    void column_chosen(ImportField field);
+    void show_preview();
+    std::string column_label(std::size_t column) const;
+    std::string pair_label(std::size_t first, std::size_t second) const;
+
+    ImportSource source_;
+    ImportAddresses import_addresses_;
+    // For each field, the column sets its chooser offers, in the chooser's order.
+    std::vector<std::vector<FieldColumns>> choices_;
+};
