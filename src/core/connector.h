@@ -31,6 +31,10 @@ public:
     // The list as on disk now, the same object while the file's bytes stay
     // the same; nothing is copied.
     virtual std::shared_ptr<const AddressList> get_all_shared() = 0;
+    // The list read or written last, without reading the file: right after a
+    // change, the list that change made. None before the first read and
+    // after a change that the store wrote without keeping its list.
+    virtual std::shared_ptr<const AddressList> last_list() const noexcept = 0;
     virtual std::optional<AddressRecord> get_by_id(RecordId record_id) = 0;
     virtual void delete_by_id(RecordId record_id) = 0;
     virtual void update_record(const AddressRecord& new_record) = 0;
@@ -57,6 +61,7 @@ public:
 
     AddressList get_all() override;
     std::shared_ptr<const AddressList> get_all_shared() override;
+    std::shared_ptr<const AddressList> last_list() const noexcept override { return cache_.records; }
     std::optional<AddressRecord> get_by_id(RecordId record_id) override;
     void delete_by_id(RecordId record_id) override;
     void update_record(const AddressRecord& new_record) override;

@@ -14,6 +14,7 @@ public:
 
     AddressList get_all() { return connector.get_all(); }
     std::shared_ptr<const AddressList> get_all_shared() { return connector.get_all_shared(); }
+    std::shared_ptr<const AddressList> last_list() const noexcept { return connector.last_list(); }
     AddressList get_all_sorted_by(const std::string& field, bool reverse = false) {
         return connector.get_all_sorted_by(field, reverse);
     }

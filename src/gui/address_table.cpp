@@ -1,5 +1,6 @@
 #include "address_table.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 #include <utility>
@@ -32,6 +33,20 @@ void draw_arrow(tk::Interp& interp, const std::string& image, bool pointing_up) 
         const int half = pointing_up ? row : height - 1 - row;  // pixels either side of the middle
         interp.call(image, "put", "#404040", "-to", height - 1 - half, row, height + half, row + 1);
     }
+}
+
+// Whether the lists `a` and `b` hold the very same objects, one by one.
+bool same_objects(const tk::Obj& a, const tk::Obj& b) {
+    if (!a.get() || !b.get()) return false;
+    int a_count = 0;
+    int b_count = 0;
+    Tcl_Obj** a_items = nullptr;
+    Tcl_Obj** b_items = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, a.get(), &a_count, &a_items) != TCL_OK ||
+        Tcl_ListObjGetElements(nullptr, b.get(), &b_count, &b_items) != TCL_OK || a_count != b_count) {
+        return false;
+    }
+    return std::equal(a_items, a_items + a_count, b_items);
 }
 
 // A row id, the record id as decimal text, read back.
@@ -107,9 +122,24 @@ void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
     }
 }
 
-AddressTable::Fill AddressTable::prepare(std::span<const AddressRecord* const> records, bool only_active,
+AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList>& list,
+                                         std::span<const AddressRecord* const> records, bool only_active,
                                          const Searched& searched) const {
     Fill fill;
+    fill.list = list;
+    // The same list object: its records, held constant, are what the rows
+    // were made from.
+    if (list && !list_.expired() && !list_.owner_before(list) && !list.owner_before(list_)) {
+        fill.rows_kept = true;
+        std::vector<tk::Obj> shown;
+        shown.reserve(records.size());
+        for (const AddressRecord* const record : records) {
+            if ((!only_active || is_active(*record)) && searched(*record)) shown.push_back(rows_.at(id_of(*record)).id);
+        }
+        fill.deleted = tk::list(std::vector<tk::Obj>{});
+        fill.shown = tk::list(shown);
+        return fill;
+    }
     fill.rows.reserve(records.size());
     std::vector<tk::Obj> shown;
     shown.reserve(records.size());
@@ -162,8 +192,14 @@ void AddressTable::show(Fill& fill) {
         interp_.eval(words);
     }
     // Rows left out are hidden, not deleted: the filter shows them again.
-    interp_.call(path_, "children", "", fill.shown);
-    rows_ = std::move(fill.rows);  // rows deleted let go of their lists
+    // New rows stand at the end, so the order is made anew whenever there
+    // are any.
+    if (!fill.inserted.empty() || !same_objects(fill.shown, shown_)) {
+        interp_.call(path_, "children", "", fill.shown);
+    }
+    shown_ = fill.shown;
+    if (!fill.rows_kept) rows_ = std::move(fill.rows);  // rows deleted let go of their lists
+    list_ = fill.list;
 }
 
 void AddressTable::delete_all_items() {
@@ -172,6 +208,8 @@ void AddressTable::delete_all_items() {
     for (const auto& [id, row] : rows_) ids.push_back(row.id);
     interp_.call(path_, "delete", tk::list(ids));
     rows_.clear();
+    list_.reset();
+    shown_ = tk::Obj();
 }
 
 std::string_view AddressTable::key_of_column(std::string_view column_id) {
@@ -224,6 +262,7 @@ std::optional<RecordId> AddressTable::focus_record() {
 void AddressTable::set_cell(RecordId id, std::string_view key, std::string_view text) {
     const auto row = rows_.find(id);
     if (row == rows_.end()) return;  // not in the table
+    list_.reset();                   // the row no longer holds its record's texts
     interp_.call(path_, "set", row->second.id, std::to_string(text_key_index(key)), text);
     row->second.values = interp_.call(path_, "item", row->second.id, "-values");
 }

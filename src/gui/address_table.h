@@ -4,6 +4,7 @@
 // text_keys, headed by field_labels. A row's id is its record's id in decimal.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,8 @@ public:
         tk::Obj deleted;            // the ids of the rows whose records are gone
         tk::Obj shown;              // the ids of the rows to show, top to bottom
         Rows rows;                  // the table's rows once these changes show
+        bool rows_kept = false;     // the rows are the table's own: only the order changes
+        std::shared_ptr<const AddressList> list;
     };
 
     // Creates the tree view `path` and its vertical scroll bar `scroll_path`,
@@ -54,9 +57,12 @@ public:
     // when `only_active`), which is only the toolkit's work and does not fail
     // for a table that exists. Afterwards no row is selected and there is no
     // focus row.
-    // Of those, only the ones for which `searched` is true are shown.
+    // `records` are of `list`: when the table shows that very list already,
+    // its rows stay as they are and only their order changes. Of the records,
+    // only the ones for which `searched` is true are shown.
     using Searched = std::function<bool(const AddressRecord&)>;
-    Fill prepare(std::span<const AddressRecord* const> records, bool only_active, const Searched& searched) const;
+    Fill prepare(const std::shared_ptr<const AddressList>& list, std::span<const AddressRecord* const> records,
+                 bool only_active, const Searched& searched) const;
     void show(Fill& fill);
 
     void delete_all_items();
@@ -100,4 +106,9 @@ private:
     std::string xscroll_path_;
     std::string ascending_arrow_, descending_arrow_;
     Rows rows_;
+    // The list whose texts the rows hold; expired or empty when unknown.
+    std::weak_ptr<const AddressList> list_;
+    // The ids last given to the table to show, in order: the same ids again
+    // need no new order, which the toolkit takes a while to make of a long list.
+    tk::Obj shown_;
 };

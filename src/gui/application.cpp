@@ -39,6 +39,19 @@ struct FreeOnExit {
     ~FreeOnExit() { free_records(records); }
 };
 
+// `order`, of the list `from`, as the same places in the list `to`, which
+// holds the same records (by id) in the same places. False, leaving `result`
+// empty, when the lists differ in that.
+bool same_order_in(const RecordOrder& order, const AddressList& from, const AddressList& to, RecordOrder& result) {
+    result.clear();
+    if (from.size() != to.size()) return false;
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (id_of(from[i]) != id_of(to[i])) return false;
+    }
+    for (const AddressRecord* record : order) result.push_back(&to[static_cast<size_t>(record - from.data())]);
+    return true;
+}
+
 }  // namespace
 
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
@@ -279,8 +292,8 @@ void Application::build_menu_bar() {
 
 void Application::populate_table(bool reload) {
     if (reload) {
-        AddressList records = model->get_all();
-        RecordOrder order = list_order(records);
+        std::shared_ptr<const AddressList> records = model->get_all_shared();
+        RecordOrder order = list_order(*records);
         show_records(std::move(records), std::move(order));
         table->clear_sort_arrow();  // file order again
     } else {
@@ -288,9 +301,9 @@ void Application::populate_table(bool reload) {
     }
 }
 
-void Application::show_records(AddressList records, RecordOrder order) {
-    // After the refresh the old list, or the new one when the refresh failed.
-    const FreeOnExit free{records};
+void Application::show_records(std::shared_ptr<const AddressList> records, RecordOrder order) {
+    // After the refresh the old list, or the new one when the refresh failed;
+    // either is let go of without allocating.
     refresh_table(&records, &order);
 }
 
@@ -299,11 +312,13 @@ void Application::show_records(AddressList records, RecordOrder order) {
 // and the status bar as they were, so that what the table shows is always
 // what an export writes. `replacement` and `order`, when given, become the
 // new list and its order.
-void Application::refresh_table(AddressList* replacement, RecordOrder* order) {
+void Application::refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order) {
     const AddressSearch search = search_field->search();
     AddressTable::Fill fill =
-        table->prepare(order ? *order : shown_order, filter_active->get(),
+        table->prepare(replacement ? *replacement : address_list, order ? *order : shown_order, filter_active->get(),
                        [&](const AddressRecord& record) { return search_index.matches(search, record); });
+    // The same list has the same counts.
+    const bool same_list = !replacement || *replacement == address_list;
 
     // The counts of the new list, and the status text.
     const auto counts_before = std::tuple(length_address_list, length_address_list_active, count_coffee);
@@ -314,7 +329,7 @@ void Application::refresh_table(AddressList* replacement, RecordOrder* order) {
     take_new();
     std::string status;
     try {
-        _count_address_records();
+        if (!same_list || !length_address_list) _count_address_records();
         status = counts_text();
     } catch (...) {
         std::tie(length_address_list, length_address_list_active, count_coffee) = counts_before;
@@ -332,14 +347,14 @@ void Application::delete_all_table_items() { table->delete_all_items(); }
 void Application::_count_address_records() {
     long long active = 0;
     CountSum coffee = 0;  // exact, whatever the counts
-    for (const AddressRecord& record : address_list) {
+    for (const AddressRecord& record : *address_list) {
         if (!is_active(record)) continue;
         ++active;
         // A count that is no whole number adds nothing here; the export and
         // the edit dialog name it to the user.
         coffee += labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
     }
-    length_address_list = static_cast<long long>(address_list.size());
+    length_address_list = static_cast<long long>(address_list->size());
     length_address_list_active = active;
     count_coffee = coffee;
 }
@@ -356,8 +371,8 @@ std::string Application::counts_text() const {
 }
 
 void Application::first_sort_after_start() {
-    AddressList records = model->get_all();
-    RecordOrder order = sorted_order(records, start_order_keys);
+    std::shared_ptr<const AddressList> records = model->get_all_shared();
+    RecordOrder order = sorted_order(*records, start_order_keys);
     show_records(std::move(records), std::move(order));
 }
 
@@ -380,9 +395,9 @@ void Application::click_on_header(int x) {
         last_sort_field = column;
     }
     const std::string_view key = AddressTable::key_of_column(column);
-    AddressList records = model->get_all();
+    std::shared_ptr<const AddressList> records = model->get_all_shared();
     const std::string_view keys[] = {key};
-    RecordOrder order = sorted_order(records, keys, sort_order);
+    RecordOrder order = sorted_order(*records, keys, sort_order);
     show_records(std::move(records), std::move(order));
     table->show_sort_arrow(key, sort_order);
 }
@@ -438,20 +453,20 @@ void Application::toggle_active() {
     // status bar change without anything left that can fail.
     AddressList toggled;
     const FreeOnExit free{toggled};
-    std::vector<AddressRecord*> places;
     long long active = *length_address_list_active;
     CountSum coffee = *count_coffee;
-    for (AddressRecord& record : address_list) {
+    for (const AddressRecord& record : *address_list) {
         if (!std::binary_search(ids.begin(), ids.end(), id_of(record))) continue;
         AddressRecord& changed = toggled.emplace_back(record);
         changed[record_key::aktiv] = text_of(record, record_key::aktiv).empty() ? "x" : "";
-        places.push_back(&record);
         const CountSum labels = labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
         const int turn = static_cast<int>(is_active(changed)) - static_cast<int>(is_active(record));
         active += turn;
         coffee += turn * labels;
     }
     if (toggled.empty()) return;
+    RecordOrder order;
+    order.reserve(shown_order.size());
     const auto counts_before = std::tuple(length_address_list_active, count_coffee);
     std::tie(length_address_list_active, count_coffee) = std::tuple(active, coffee);
     std::string status;
@@ -463,9 +478,19 @@ void Application::toggle_active() {
         throw;
     }
 
-    for (size_t i = 0; i < toggled.size(); ++i) {
-        AddressRecord& record = *places[i];
-        record = std::move(toggled[i]);
+    // The store's new list: ours with the marks turned, unless the file was
+    // changed by someone else meanwhile, which a refresh then shows.
+    std::shared_ptr<const AddressList> records = model->last_list();
+    if (!records) records = model->get_all_shared();  // a change the store did not keep
+    if (!same_order_in(shown_order, *address_list, *records, order)) {
+        order = list_order(*records);
+        show_records(std::move(records), std::move(order));
+        table->clear_sort_arrow();
+        return;
+    }
+    address_list.swap(records);
+    shown_order.swap(order);
+    for (const AddressRecord& record : toggled) {
         table->set_cell(id_of(record), record_key::aktiv, text_of(record, record_key::aktiv));
     }
     statusbar->set(status);

@@ -49,7 +49,7 @@ public:
     Application& operator=(const Application&) = delete;
 
     tk::Interp& interp() { return *root; }
-    const AddressList& addresses() const { return address_list; }       // in file order
+    const AddressList& addresses() const { return *address_list; }      // in file order
     const RecordOrder& shown_addresses() const { return shown_order; }  // in the table's order
 
     // The table's and the status bar's widget paths.
@@ -120,8 +120,8 @@ private:
     void _count_address_records();
     std::string counts_text() const;
     // Shows `records` as the new address_list, in `order` (of `records`).
-    void show_records(AddressList records, RecordOrder order);
-    void refresh_table(AddressList* replacement, RecordOrder* order);
+    void show_records(std::shared_ptr<const AddressList> records, RecordOrder order);
+    void refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order);
     void open_modal(Window& dialog);
     void reap_dialogs();
     std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);
@@ -129,8 +129,9 @@ private:
     std::unique_ptr<tk::Interp> root;
     std::unique_ptr<Config> config;
     bool config_good = false;
-    AddressList address_list;  // in file order
-    RecordOrder shown_order;   // address_list as the table shows it, hidden rows too
+    // The store's list, shared with it, in file order.
+    std::shared_ptr<const AddressList> address_list = std::make_shared<const AddressList>();
+    RecordOrder shown_order;  // address_list as the table shows it, hidden rows too
     bool sort_order = false;
     std::string last_sort_field = "#3";
     std::unique_ptr<tk::BoolVar> filter_active;

@@ -135,6 +135,25 @@ TEST_F(RecordCommandsTest, ToggleFlipsEverySelectedAddressInPlace) {
     EXPECT_EQ(status_text(), "Adressen: 4 | Aktive Adressen: 2 | Total Kaffee: 5");
 }
 
+// The marks go into the file as it is now: the table and the list then show
+// that file, not the old list with the marks turned.
+TEST_F(RecordCommandsTest, ToggleAfterAnotherProgramChangedTheFileShowsTheFileAsWritten) {
+    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a", "2"), record_json(1, "x", "Beta", "b", "3")}));
+    start();
+    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a", "2"), record_json(1, "x", "Bern", "b", "3"),
+                                     record_json(2, "x", "Gamma", "g", "4")}));
+    click_row("0");
+    click_button(".top.toggle");
+    EXPECT_EQ(table_rows(), (std::vector<std::vector<std::string>>{{"0", "", "Alpha", "a", "S", "P", "E", "2"},
+                                                                   {"1", "x", "Bern", "b", "S", "P", "E", "3"},
+                                                                   {"2", "x", "Gamma", "g", "S", "P", "E", "4"}}));
+    EXPECT_EQ(app->addresses().size(), 3u);
+    EXPECT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 7");
+    EXPECT_TRUE(selected_ids().empty());
+    EXPECT_EQ(stored()[0]["aktiv"], "");
+    EXPECT_EQ(stored()[1]["firma"], "Bern");
+}
+
 TEST_F(RecordCommandsTest, ToggleWithTheFilterOnKeepsTheRowVisibleUntilTheNextReload) {
     write_addresses(address_file_of({record_json(0, "x", "A", "a"), record_json(1, "x", "B", "b")}));
     start();
