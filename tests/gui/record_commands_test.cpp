@@ -207,12 +207,12 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
             click_row("0");
             click_row("1", "Control");
             click_row("2", "Control");
+            bool blocked = false;  // lives as long as the trace that sets it
             if (when == "blocked before") {
                 block();
                 answer_next_message_box("ok");
             } else {
                 // Blocks once the first cell shows a new mark.
-                bool blocked = false;
                 tcl().command("::block_at_first_cell", "Test", [&](tk::Args args) {
                     const std::vector<tk::Obj> words = tk::Obj(args[1]).elements(tcl().get());
                     if (!blocked && words.size() > 1 && words[1].str() == "set") {
