@@ -50,6 +50,7 @@ void ImportDialog::build_layout() {
     if (source_.format == ImportFormat::csv) build_column_choosers();
 
     std::vector<tk::Obj> columns;
+    columns.reserve(import_fields.size());
     for (ImportField field : import_fields) columns.emplace_back(key_of(field));
     root.call("ttk::treeview", preview_path(), "-columns", tk::list(columns), "-show", "headings", "-height",
               static_cast<long long>(preview_rows), "-selectmode", "none");
@@ -147,6 +148,7 @@ void ImportDialog::show_preview() {
         const std::size_t shown = std::min(preview_rows, built.records.size());
         for (std::size_t i = 0; i < shown; ++i) {
             std::vector<tk::Obj> cells;
+            cells.reserve(import_fields.size());
             for (ImportField field : import_fields) cells.emplace_back(text_of(built.records[i], key_of(field)));
             root.call(preview_path(), "insert", "", "end", "-values", tk::list(cells));
         }
