@@ -203,27 +203,18 @@ void invoke(const char* button) {
     settle();
 }
 
-// The commands, each as the user gives it; each checks that it did its work.
+// The commands, each as the user gives it. Only the command itself is timed:
+// selecting the rows it works on comes before, and reading the table back to
+// check that it did its work comes after.
 namespace command {
 
-void sort() {
-    click_heading(1);
-    check(table_ids().size() == setup.records, "the sort shows every address");
-}
-void filter_on() {
-    invoke(".top.filter");
-    check(table_ids().size() == setup.active, "the filter shows the active addresses");
-}
-void filter_off() {
-    invoke(".top.filter");
-    check(table_ids().size() == setup.records, "without the filter every address shows");
-}
-void insert() {
-    invoke(".top.insert");
-    check(app->addresses().size() == setup.records + 1, "insert adds an address");
-}
+void sort() { click_heading(1); }
+void filter() { invoke(".top.filter"); }
+void insert() { invoke(".top.insert"); }
+void shows(std::size_t rows, const std::string& what) { check(table_ids().size() == rows, what); }
 // Removes what insert() added, through the store alone.
 void undo_insert() {
+    check(app->addresses().size() == setup.records + 1, "insert adds an address");
     Config config;
     JSONConnector store(config);
     store.delete_by_id(id_of(app->addresses().back()));
@@ -243,26 +234,31 @@ void prepare_delete() {
 void delete_selected() {
     Tcl_CreateTimerHandler(0, answer_yes_when_shown, nullptr);
     invoke(".top.delete");
-    check(app->addresses().size() == setup.records, "delete removes the address");
 }
-void toggle(std::size_t rows) {
+void check_deleted() { check(app->addresses().size() == setup.records, "delete removes the address"); }
+
+// Selects the first `rows` rows for toggle(); returns the first one's mark.
+struct Toggled {
+    std::string first_id;
+    std::string mark_before;
+};
+Toggled select_for_toggle(std::size_t rows) {
     std::vector<std::string> ids = table_ids();
     ids.resize(std::min(rows, ids.size()));
     select_rows(ids);
-    const std::string before = tcl().call(table, "set", ids.front(), "0").str();
-    invoke(".top.toggle");
-    check(tcl().call(table, "set", ids.front(), "0").str() != before, "toggle changes the mark");
+    return {ids.front(), tcl().call(table, "set", ids.front(), "0").str()};
+}
+void toggle() { invoke(".top.toggle"); }
+void check_toggled(const Toggled& toggled) {
+    check(tcl().call(table, "set", toggled.first_id, "0").str() != toggled.mark_before, "toggle changes the mark");
 }
 void refresh() {
     // What closing any dialog runs.
     app->populate_table();
     settle();
 }
-void export_labels() {
-    fs::remove(setup.label_file);
-    invoke(".top.export");
-    check(fs::exists(setup.label_file), "the export writes the label file");
-}
+void export_labels() { invoke(".top.export"); }
+void check_exported() { check(fs::exists(setup.label_file), "the export writes the label file"); }
 
 }  // namespace command
 
@@ -384,12 +380,17 @@ void register_benchmarks() {
         }
     });
     add("app/sort", reps, [reload_floor](benchmark::State& state) {
-        for (auto _ : state) measure(state, "sort", command::sort, reload_floor);
+        for (auto _ : state) {
+            measure(state, "sort", command::sort, reload_floor);
+            command::shows(setup.records, "the sort shows every address");
+        }
     });
     add("app/filter", reps, [&f, reload_floor](benchmark::State& state) {
         for (auto _ : state) {
-            measure(state, "filter_on", command::filter_on, [&f] { return f.parse() + f.fill(true); });
-            measure(state, "filter_off", command::filter_off, reload_floor);
+            measure(state, "filter_on", command::filter, [&f] { return f.parse() + f.fill(true); });
+            command::shows(setup.active, "the filter shows the active addresses");
+            measure(state, "filter_off", command::filter, reload_floor);
+            command::shows(setup.records, "without the filter every address shows");
         }
     });
     add("app/insert", reps, [rewrite_and_reload_floor](benchmark::State& state) {
@@ -402,28 +403,33 @@ void register_benchmarks() {
         for (auto _ : state) {
             command::prepare_delete();
             measure(state, "delete", command::delete_selected, rewrite_and_reload_floor);
+            command::check_deleted();
         }
     });
     add("app/toggle_1", reps, [&f](benchmark::State& state) {
-        for (auto _ : state)
-            measure(
-                state, "toggle_1", [] { command::toggle(1); }, [&f] { return f.parse_dump_write(); });
+        for (auto _ : state) {
+            const command::Toggled toggled = command::select_for_toggle(1);
+            measure(state, "toggle_1", command::toggle, [&f] { return f.parse_dump_write(); });
+            command::check_toggled(toggled);
+        }
     });
     add("app/toggle_100", setup.reps_toggle_100, [&f](benchmark::State& state) {
         for (auto _ : state) {
-            measure(
-                state, "toggle_100", [] { command::toggle(100); },
-                [&f] {
-                    // The hundred addresses go into the file in one rewrite.
-                    return f.parse_dump_write();
-                });
+            const command::Toggled toggled = command::select_for_toggle(100);
+            // The hundred addresses go into the file in one rewrite.
+            measure(state, "toggle_100", command::toggle, [&f] { return f.parse_dump_write(); });
+            command::check_toggled(toggled);
         }
     });
     add("app/refresh", reps, [reload_floor](benchmark::State& state) {
         for (auto _ : state) measure(state, "refresh", command::refresh, reload_floor);
     });
     add("app/export", reps, [&f](benchmark::State& state) {
-        for (auto _ : state) measure(state, "export", command::export_labels, [&f] { return f.label_write(); });
+        for (auto _ : state) {
+            fs::remove(setup.label_file);
+            measure(state, "export", command::export_labels, [&f] { return f.label_write(); });
+            command::check_exported();
+        }
     });
     add("store/load", reps, [&f](benchmark::State& state) {
         Config config;
@@ -467,16 +473,20 @@ long peak_of_commands() {
     if (child == 0) {
         start_program();
         command::sort();
-        command::filter_on();
-        command::filter_off();
+        command::filter();
+        command::filter();
         command::insert();
         command::undo_insert();
         command::prepare_delete();
         command::delete_selected();
-        command::toggle(1);
-        command::toggle(100);
+        command::check_deleted();
+        command::select_for_toggle(1);
+        command::toggle();
+        command::select_for_toggle(100);
+        command::toggle();
         command::refresh();
         command::export_labels();
+        command::check_exported();
         app.reset();
         struct rusage usage {};
         ::getrusage(RUSAGE_SELF, &usage);
