@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,28 +213,24 @@ void sort() { click_heading(1); }
 void filter() { invoke(".top.filter"); }
 void insert() { invoke(".top.insert"); }
 void shows(std::size_t rows, const std::string& what) { check(table_ids().size() == rows, what); }
-// Removes what insert() added, through the store alone.
-void undo_insert() {
+// Selects the row of the address that "Insert" added last.
+void select_inserted() {
     check(app->addresses().size() == setup.records + 1, "insert adds an address");
-    Config config;
-    JSONConnector store(config);
-    store.delete_by_id(id_of(app->addresses().back()));
-}
-// Adds an address through the store and selects its row, for delete().
-void prepare_delete() {
-    Config config;
-    JSONConnector store(config);
-    AddressRecord record = {{"aktiv", "x"},          {"firma", "Zu löschen GmbH"}, {"name", "Weg"},
-                            {"strasse", "Straße 1"}, {"plzort", "12345 Ort"},      {"email", "e@x.de"},
-                            {"anzahl", "1"}};
-    const RecordId id = store.create_new(record);
-    app->populate_table();
-    settle();
-    select_rows({std::to_string(id)});
+    select_rows({std::to_string(id_of(app->addresses().back()))});
 }
 void delete_selected() {
     Tcl_CreateTimerHandler(0, answer_yes_when_shown, nullptr);
     invoke(".top.delete");
+}
+// Removes what insert() added, through the window, as the user would.
+void undo_insert() {
+    select_inserted();
+    delete_selected();
+}
+// An address to delete, added by "Insert" and selected, for delete_selected().
+void prepare_delete() {
+    insert();
+    select_inserted();
 }
 void check_deleted() { check(app->addresses().size() == setup.records, "delete removes the address"); }
 
@@ -295,6 +292,14 @@ public:
         for (const tk::Obj& word : words) raw.push_back(word.get());
         return ms_of([&] {
             if (Tcl_EvalObjv(bare_, 3, raw.data(), TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
+        });
+    }
+    // One changed cell drawn again (floor_redraw); the table must be filled.
+    double redraw() {
+        const tk::Obj word("floor_redraw");
+        Tcl_Obj* raw = word.get();
+        return ms_of([&] {
+            if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
         });
     }
     // A fresh interpreter with Tk, its window and an empty table shown.
@@ -431,6 +436,14 @@ void register_benchmarks() {
             command::check_exported();
         }
     });
+    add("tk/redraw", reps, [&f](benchmark::State& state) {
+        f.fill(false);
+        for (auto _ : state) {
+            const double ms = f.redraw();
+            samples["tk_redraw"].push_back(ms);
+            state.SetIterationTime(ms / 1000.0);
+        }
+    });
     add("store/load", reps, [&f](benchmark::State& state) {
         Config config;
         JSONConnector store(config);
@@ -463,14 +476,34 @@ void register_benchmarks() {
 
 // ------------------------------------------------------------ peak memory
 
-// Starts the program in a process of its own and gives every command once;
-// returns that process's peak memory in KiB.
-long peak_of_commands() {
-    const std::string out_file = setup.work + "/peak.txt";
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The peak memory in KiB of a process of its own that runs `body`.
+long peak_in_child(const std::function<void()>& body) {
+    const std::string out_file = setup.work + "/peak-child.txt";
     std::cout.flush();
     const pid_t child = ::fork();
     if (child < 0) fail("fork failed");
     if (child == 0) {
+        body();
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        write_text(out_file, std::to_string(usage.ru_maxrss));
+        std::_Exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a peak memory run failed");
+    return std::stol(read_text(out_file));
+}
+
+// Starts the program in a process of its own and gives every command once;
+// returns that process's peak memory in KiB.
+long peak_of_commands() {
+    const long peak = peak_in_child([] {
         start_program();
         command::sort();
         command::filter();
@@ -488,17 +521,9 @@ long peak_of_commands() {
         command::export_labels();
         command::check_exported();
         app.reset();
-        struct rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        write_text(out_file, std::to_string(usage.ru_maxrss));
-        std::cout.flush();
-        std::_Exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the peak memory run failed");
+    });
     fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
-    return std::stol(read_text(out_file));
+    return peak;
 }
 
 // Runs tk_floor.tcl in tclsh: its figures in ms and its peak memory in KiB.
@@ -579,8 +604,14 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
     if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
     if (key.starts_with("store_")) return "";
     std::string v;
-    if (records <= 10000) v = met(ms <= 20, "(<= 20 ms)");
-    if (records == 100000) v = met(ms <= 150, "(<= 150 ms)");
+    const double limit = records <= 10000 ? 20 : 150;
+    if (records <= 10000 || records == 100000) v = met(ms <= limit, "(<= " + fixed(limit, 0) + " ms)");
+    // Whatever a command changes in the rows shown, the toolkit draws the
+    // visible rows again, and that alone may take most of the time allowed.
+    if (ms > limit && key != "export" && result.at("figures").contains("tk_redraw")) {
+        const double redraw = result.at("figures").at("tk_redraw").get<double>();
+        v += " of which " + ms_text(redraw) + " ms Tk's redraw";
+    }
     if (key == "toggle_100" && result.at("figures").contains("toggle_1")) {
         const double single = result.at("figures").at("toggle_1").get<double>();
         v += "; " + met(ms <= 2 * single, "(" + fixed(ms / single, 2) + " x one toggle, <= 2 x)");
@@ -621,6 +652,10 @@ void print_table(const std::vector<Json>& results) {
         if (r.at("records").get<long long>() == 100000) {
             out << ", " << (peak <= 1.3 * floor ? "met" : "MISSED") << " (<= 1.3x)";
         }
+        // The parsed address list alone, held as the program holds it.
+        const double with_list = floor + r.at("json_kib").get<double>() / 1024.0;
+        out << "; " << fixed(peak / with_list, 2) << "x of " << fixed(with_list, 0)
+            << " MiB with the parsed file's memory added";
         out << " |";
     }
     out << "\n\nFor reference (ms; sizes in MiB):\n\n| |";
@@ -630,7 +665,13 @@ void print_table(const std::vector<Json>& results) {
     out << "\n";
     const auto row = [&](const char* label, const std::function<double(const Json&)>& value) {
         out << "| " << label << " |";
-        for (const Json& r : results) out << " " << ms_text(value(r)) << " |";
+        for (const Json& r : results) {
+            try {
+                out << " " << ms_text(value(r)) << " |";
+            } catch (const Json::exception&) {
+                out << " - |";  // not measured in this run (--only)
+            }
+        }
         out << "\n";
     };
     row("address file size", [](const Json& r) { return r.at("file_bytes").get<double>() / (1024.0 * 1024.0); });
@@ -641,6 +682,10 @@ void print_table(const std::vector<Json>& results) {
     row("tclsh: first fill", [](const Json& r) { return r.at("tk_alone").at("fill_cold").get<double>(); });
     row("tclsh: fill, best", [](const Json& r) { return r.at("tk_alone").at("fill_all").get<double>(); });
     row("tclsh: peak memory", [](const Json& r) { return r.at("tk_alone").at("peak_kib").get<double>() / 1024.0; });
+    row("bare Tk: one changed cell drawn again, best",
+        [](const Json& r) { return r.at("figures").at("tk_redraw").get<double>(); });
+    row("the file parsed by nlohmann: the heap it takes",
+        [](const Json& r) { return r.at("json_kib").get<double>() / 1024.0; });
     out << std::flush;
 }
 
@@ -702,6 +747,13 @@ int main(int argc, char** argv) {
         setup.active = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), is_active));
         tk_alone = run_tk_floor_alone(records);
     }
+    // The heap that the parsed file takes while it is held.
+    long json_kib = 0;
+    {
+        const std::size_t before = heap_in_use();
+        const Json document = Json::parse(read_text(setup.address_file));
+        json_kib = static_cast<long>((heap_in_use() - before) / 1024);
+    }
     const long peak_kib = peak_of_commands();
 
     floors = std::make_unique<Floors>();
@@ -713,8 +765,11 @@ int main(int argc, char** argv) {
     app.reset();
     floors.reset();
 
-    Json result = {
-        {"records", setup.records}, {"file_bytes", setup.file_bytes}, {"peak_kib", peak_kib}, {"tk_alone", tk_alone}};
+    Json result = {{"records", setup.records},
+                   {"file_bytes", setup.file_bytes},
+                   {"peak_kib", peak_kib},
+                   {"tk_alone", tk_alone},
+                   {"json_kib", json_kib}};
     Json figures_ms = Json::object();
     Json floors_ms = Json::object();
     Json all = Json::object();

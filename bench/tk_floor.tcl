@@ -12,7 +12,18 @@
 proc floor_build {} {
     wm geometry . 1050x700+700+200
     ttk::treeview .t -columns {0 1 2 3 4 5 6} -show headings
+    foreach column {0 1 2 3 4 5 6} label {Aktiv Firma Name Strasse Plz/Ort E-Mail Anzahl} {
+        .t heading $column -text $label
+    }
     pack .t -side left -fill both -expand 1
+    update
+}
+
+# One cell of the first row changed and the table drawn again: what any
+# change of the rows shown costs the toolkit, whatever the number of rows.
+proc floor_redraw {} {
+    set row [lindex [.t children {}] 0]
+    .t set $row 0 [expr {[.t set $row 0] eq "x" ? "" : "x"}]
     update
 }
 
