@@ -120,10 +120,18 @@ struct LaidOutText {
 using TextSink = std::function<void(std::string_view)>;
 
 struct RewrittenList {
+    static constexpr std::size_t not_taken = static_cast<std::size_t>(-1);
     AddressList records;             // the new list, as reading the new text gives it
     AddressList added;               // the appended records with their ids
     std::optional<RecordEnds> ends;  // when the new text is exactly format_address_file(records)
+    // With RecordTransfer::move: for each record of `records`, its place in
+    // the old list it was moved from, or not_taken.
+    std::vector<std::size_t> taken_from;
 };
+
+// Whether the new list copies the unchanged records of the old one or moves
+// them out of it, which is much cheaper and leaves the old list hollow.
+enum class RecordTransfer { copy, move };
 
 // The edit applied to `records`, the list as read from `source`, and the
 // new text handed to `sink` in one pass, ending with the end of the list.
@@ -132,7 +140,12 @@ struct RewrittenList {
 // new text is the same. Nullopt, before anything went to the sink, when a
 // record of the edit is one that only format_address_file can write, or
 // refuse: the caller then applies the edit to the whole list and writes it
-// with that.
-std::optional<RewrittenList> rewrite_edited(const AddressList& records, const LaidOutText* laid_out,
+// with that. When the rewrite fails (nullopt or an exception), `records` is
+// as it was; after it succeeded, give_back() undoes a move.
+std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer transfer, const LaidOutText* laid_out,
                                             const AddressFileEdit& edit, const std::string& source,
                                             const TextSink& sink);
+
+// Puts the records that a successful rewrite_edited moved out of `records`
+// back in their places, for a new text that could not be put in place.
+void give_back(RewrittenList& rewritten, AddressList& records) noexcept;

@@ -24,7 +24,36 @@ struct Piece {
 
 }  // namespace
 
-std::optional<RewrittenList> rewrite_edited(const AddressList& records, const LaidOutText* laid_out,
+void give_back(RewrittenList& rewritten, AddressList& records) noexcept {
+    for (std::size_t i = 0; i < rewritten.taken_from.size(); ++i) {
+        const std::size_t from = rewritten.taken_from[i];
+        if (from != RewrittenList::not_taken) records[from] = std::move(rewritten.records[i]);
+    }
+    rewritten.taken_from.clear();
+}
+
+namespace {
+
+// Gives the records taken from the old list back when the rewrite fails.
+class Loan {
+public:
+    Loan(RewrittenList& rewritten, AddressList& records) : rewritten_(rewritten), records_(records) {}
+    ~Loan() {
+        if (!settled_) give_back(rewritten_, records_);
+    }
+    Loan(const Loan&) = delete;
+    Loan& operator=(const Loan&) = delete;
+    void settle() { settled_ = true; }
+
+private:
+    RewrittenList& rewritten_;
+    AddressList& records_;
+    bool settled_ = false;
+};
+
+}  // namespace
+
+std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer transfer, const LaidOutText* laid_out,
                                             const AddressFileEdit& edit, const std::string& source,
                                             const TextSink& sink) {
     EditPass pass(edit, source);
@@ -34,16 +63,27 @@ std::optional<RewrittenList> rewrite_edited(const AddressList& records, const La
     // edit before anything is written.
     RewrittenList result;
     std::vector<Piece> pieces;
+    const bool taking = transfer == RecordTransfer::move;
     result.records.reserve(records.size() + pass.appended_count());
     pieces.reserve(records.size() + pass.appended_count());
+    if (taking) result.taken_from.reserve(records.size() + pass.appended_count());
+    Loan loan(result, records);
     bool as_written = true;  // whether each record reads back as the list holds it
     for (std::size_t i = 0; i < records.size(); ++i) {
         const AddressRecord* kept = pass.take(records[i], id_of(records[i]));
         if (!kept) continue;
-        result.records.push_back(*kept);
         if (kept == &records[i]) {
-            pieces.push_back({kept, i});
+            // No allocation after the reserve: the records move without a copy.
+            if (taking) {
+                result.records.push_back(std::move(records[i]));
+                result.taken_from.push_back(i);
+            } else {
+                result.records.push_back(records[i]);
+            }
+            pieces.push_back({&result.records.back(), i});
         } else {
+            result.records.push_back(*kept);
+            if (taking) result.taken_from.push_back(RewrittenList::not_taken);
             pieces.push_back({kept, Piece::changed});
             if (fill_text_keys(result.records.back())) as_written = false;
         }
@@ -51,6 +91,7 @@ std::optional<RewrittenList> rewrite_edited(const AddressList& records, const La
     result.added = pass.appended();
     for (const AddressRecord& record : result.added) {
         result.records.push_back(record);
+        if (taking) result.taken_from.push_back(RewrittenList::not_taken);
         pieces.push_back({&record, Piece::changed});
         if (fill_text_keys(result.records.back())) as_written = false;
     }
@@ -72,5 +113,6 @@ std::optional<RewrittenList> rewrite_edited(const AddressList& records, const La
     }
     sink(out.finish());
     if (as_written) result.ends = std::move(ends);
+    loan.settle();
     return result;
 }

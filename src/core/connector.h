@@ -6,7 +6,8 @@
 // parsed again. Every change rewrites the whole file in one pass and keeps
 // the new list, built from the old one, with the hash of what it wrote;
 // unchanged records are copied from the old text when that text is laid out
-// as the store writes it. The file's format is address_file's.
+// as the store writes it, and moved out of the old list when no one else
+// holds that list any more. The file's format is address_file's.
 
 #include <memory>
 #include <optional>
@@ -36,12 +37,24 @@ public:
     // after a change that the store wrote without keeping its list.
     virtual std::shared_ptr<const AddressList> last_list() const noexcept = 0;
     virtual std::optional<AddressRecord> get_by_id(RecordId record_id) = 0;
-    virtual void delete_by_id(RecordId record_id) = 0;
+
+    // A change can take the caller's hold on the store's list in loan
+    // (`lent`, a list from get_all_shared() or last_list()): when `*lent` is
+    // the list the change starts from and no one else holds it, its records
+    // move into the new list instead of being copied, and `*lent` is empty
+    // afterwards. Otherwise, and whenever the change fails, `*lent` holds the
+    // very list it held before, unchanged.
+    using Lent = std::shared_ptr<const AddressList>*;
+
+    void delete_by_id(RecordId record_id) { delete_by_id(record_id, nullptr); }
+    virtual void delete_by_id(RecordId record_id, Lent lent) = 0;
     virtual void update_record(const AddressRecord& new_record) = 0;
-    virtual RecordId create_new(AddressRecord& record) = 0;
+    RecordId create_new(AddressRecord& record) { return create_new(record, nullptr); }
+    virtual RecordId create_new(AddressRecord& record, Lent lent) = 0;
     // Several changes in one rewrite of the file, all or nothing: each
     // record as update_record would take it, one after the other.
-    virtual void update_records(const AddressList& new_records) = 0;
+    void update_records(const AddressList& new_records) { update_records(new_records, nullptr); }
+    virtual void update_records(const AddressList& new_records, Lent lent) = 0;
     // The records appended as create_new would append them one after the
     // other; returns them as stored, with their ids. No records: nothing is
     // written.
@@ -63,10 +76,13 @@ public:
     std::shared_ptr<const AddressList> get_all_shared() override;
     std::shared_ptr<const AddressList> last_list() const noexcept override { return cache_.records; }
     std::optional<AddressRecord> get_by_id(RecordId record_id) override;
-    void delete_by_id(RecordId record_id) override;
+    using Connector::delete_by_id;
+    void delete_by_id(RecordId record_id, Lent lent) override;
     void update_record(const AddressRecord& new_record) override;
-    RecordId create_new(AddressRecord& record) override;
-    void update_records(const AddressList& new_records) override;
+    using Connector::create_new;
+    RecordId create_new(AddressRecord& record, Lent lent) override;
+    using Connector::update_records;
+    void update_records(const AddressList& new_records, Lent lent) override;
     AddressList create_records(AddressList records) override;
     AddressList get_all_sorted_by(const std::string& field, bool reverse = false) override;
 
@@ -77,7 +93,7 @@ private:
     // Every change: the edit applied to the file as it is now, in one pass
     // over its text when it can be, else to the whole list. Returns the
     // appended records with their ids.
-    AddressList _apply_edit(const AddressFileEdit& edit);
+    AddressList _apply_edit(const AddressFileEdit& edit, Lent lent = nullptr);
     void _write_to_file(const AddressList& data);
     // Makes the cache the list of `text`, the file's content (nullopt: no
     // file), parsing it only when its bytes are not those of the cache.
@@ -95,8 +111,8 @@ private:
     struct Cache {
         bool file_exists = false;
         Fingerprint print;
-        std::shared_ptr<const AddressList> records;  // none before the first read
-        std::optional<RecordEnds> ends;              // when the text is laid out as the store writes it
+        std::shared_ptr<AddressList> records;  // none before the first read
+        std::optional<RecordEnds> ends;        // when the text is laid out as the store writes it
     };
     Cache cache_;
 };

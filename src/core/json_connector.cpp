@@ -11,7 +11,7 @@ namespace {
 
 // The list handed out to callers. Freed without allocating (free_records),
 // so that the last one to let it go cannot fail for want of memory.
-std::shared_ptr<const AddressList> shared_list(AddressList records) {
+std::shared_ptr<AddressList> shared_list(AddressList records) {
     AddressList* list = nullptr;
     try {
         list = new AddressList(std::move(records));
@@ -19,8 +19,7 @@ std::shared_ptr<const AddressList> shared_list(AddressList records) {
         free_records(records);
         throw;
     }
-    return std::shared_ptr<const AddressList>(list, [](const AddressList* shared) {
-        auto* owned = const_cast<AddressList*>(shared);
+    return std::shared_ptr<AddressList>(list, [](AddressList* owned) {
         free_records(*owned);
         delete owned;
     });
@@ -49,10 +48,10 @@ std::optional<AddressRecord> JSONConnector::get_by_id(RecordId record_id) {
     return std::nullopt;
 }
 
-void JSONConnector::delete_by_id(RecordId record_id) {
+void JSONConnector::delete_by_id(RecordId record_id, Lent lent) {
     AddressFileEdit edit;
     edit.drop(record_id);
-    _apply_edit(edit);
+    _apply_edit(edit, lent);
 }
 
 void JSONConnector::update_record(const AddressRecord& new_record) {
@@ -61,17 +60,17 @@ void JSONConnector::update_record(const AddressRecord& new_record) {
     _apply_edit(edit);
 }
 
-RecordId JSONConnector::create_new(AddressRecord& record) {
+RecordId JSONConnector::create_new(AddressRecord& record, Lent lent) {
     AddressFileEdit edit;
     edit.append(record);
-    record = std::move(_apply_edit(edit).front());
+    record = std::move(_apply_edit(edit, lent).front());
     return id_of(record);
 }
 
-void JSONConnector::update_records(const AddressList& new_records) {
+void JSONConnector::update_records(const AddressList& new_records, Lent lent) {
     AddressFileEdit edit;
     for (const AddressRecord& record : new_records) edit.replace(record);
-    _apply_edit(edit);
+    _apply_edit(edit, lent);
 }
 
 AddressList JSONConnector::create_records(AddressList records) {
@@ -100,10 +99,24 @@ void JSONConnector::_take(const std::optional<std::string>& text) {
     cache_ = {true, print, shared_list(parse_address_file(*text, json_file_)), {}};
 }
 
-AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit) {
+AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
     std::optional<std::string> text = _read_text();
     _take(text);
-    const std::shared_ptr<const AddressList> records = cache_.records;
+    const std::shared_ptr<AddressList> records = cache_.records;
+    // The records move into the new list when no one but the store (and
+    // this function) holds the old one: a lent list is let go of meanwhile.
+    const bool was_lent = lent && *lent == records;
+    if (was_lent) lent->reset();
+    const RecordTransfer transfer = records.use_count() == 2 ? RecordTransfer::move : RecordTransfer::copy;
+    // Whatever fails, a lent list comes back as it was.
+    struct Return {
+        Lent lent;
+        const std::shared_ptr<AddressList>& records;
+        bool due;
+        ~Return() {
+            if (due) *lent = records;
+        }
+    } give_lent_back{lent, records, was_lent};
     std::optional<LaidOutText> laid_out;
     if (text && cache_.ends) {
         laid_out.emplace(LaidOutText{*text, *cache_.ends});
@@ -113,12 +126,12 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit) {
 
     std::unique_ptr<AtomicFileWriter> file;
     FingerprintBuilder print;
-    std::optional<RewrittenList> rewritten =
-        rewrite_edited(*records, laid_out ? &*laid_out : nullptr, edit, json_file_, [&](std::string_view chunk) {
-            if (!file) file = _open_writer();
-            file->write(chunk);
-            print.add(chunk);
-        });
+    std::optional<RewrittenList> rewritten = rewrite_edited(*records, transfer, laid_out ? &*laid_out : nullptr, edit,
+                                                            json_file_, [&](std::string_view chunk) {
+                                                                if (!file) file = _open_writer();
+                                                                file->write(chunk);
+                                                                print.add(chunk);
+                                                            });
     if (!rewritten) {
         // A record that only the library can write, or refuse.
         file.reset();
@@ -128,8 +141,19 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit) {
         cache_ = {};
         return added;
     }
-    file->commit();
-    cache_ = {true, print.finish(), shared_list(std::move(rewritten->records)), std::move(rewritten->ends)};
+    std::shared_ptr<AddressList> next;
+    try {
+        next = shared_list({});  // made before the file is in place: nothing may fail after that
+        file->commit();
+    } catch (...) {
+        give_back(*rewritten, *records);
+        throw;
+    }
+    *next = std::move(rewritten->records);
+    cache_ = {true, print.finish(), std::move(next), std::move(rewritten->ends)};
+    // A list whose records moved is hollow: it is not handed back.
+    if (transfer == RecordTransfer::copy) return std::move(rewritten->added);
+    give_lent_back.due = false;
     return std::move(rewritten->added);
 }
 

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "atomic_file.h"
 #include "config.h"
 #include "connector.h"
+#include "faulty_disk.h"
 #include "test_files.h"
 
 namespace {
@@ -158,5 +160,77 @@ TEST_F(CacheTest, AChangeCopiedIntoTheOldTextIsTheWholeRewrite) {
         write_text_file(file(), copied);
         JSONConnector(*config).update_records({address(1, "danach")});
         EXPECT_EQ(second, read_text_file(file()));
+    }
+}
+
+// A list lent to a change gives its records to the new list only when no
+// one else holds it; the file is the same either way.
+TEST_F(CacheTest, ALentListGivesItsRecordsOnlyWhenNoOneElseHoldsIt) {
+    struct Case {
+        const char* what;
+        bool held_elsewhere;
+        bool file_changed_meanwhile;
+        bool records_taken;
+    };
+    const Case cases[] = {
+        {"lent alone", false, false, true},
+        {"held elsewhere too", true, false, false},
+        {"the file changed by another program", false, true, false},
+    };
+    const AddressList change = {address(3, "neu"), address(7, "auch neu")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text_file(file(), format_address_file(addresses(10)));
+        JSONConnector store(*config);
+        std::shared_ptr<const AddressList> lent = store.get_all_shared();
+        const AddressList before = *lent;
+        const AddressList* const lent_list = lent.get();
+        std::shared_ptr<const AddressList> elsewhere;
+        if (c.held_elsewhere) elsewhere = lent;
+        if (c.file_changed_meanwhile) write_text_file(file(), format_address_file(addresses(12)));
+        const std::string start = read_text_file(file());
+
+        store.update_records(change, &lent);
+
+        if (c.records_taken) {
+            EXPECT_EQ(lent, nullptr);
+        } else {
+            EXPECT_EQ(lent.get(), lent_list);
+            EXPECT_EQ(*lent, before);
+        }
+        const std::string changed = read_text_file(file());
+        EXPECT_EQ(*store.last_list(), JSONConnector(*config).get_all());
+        write_text_file(file(), start);
+        JSONConnector(*config).update_records(change);
+        EXPECT_EQ(changed, read_text_file(file())) << "the same bytes as a fresh store's";
+    }
+}
+
+// Whichever step of the write fails, the lent list comes back as the very
+// list it was, with every record, and stays the store's list.
+TEST_F(CacheTest, AFailedChangeGivesTheLentListBackWhole) {
+    using Operation = FaultyDisk::Operation;
+    for (const Operation operation : {Operation::mkostemps, Operation::write, Operation::fsync, Operation::rename}) {
+        SCOPED_TRACE(static_cast<int>(operation));
+        write_text_file(file(), format_address_file(addresses(10)));
+        const std::string start = read_text_file(file());
+        FaultyDisk disk;
+        JSONConnector store(*config, disk);
+        std::shared_ptr<const AddressList> lent = store.get_all_shared();
+        const AddressList* const lent_list = lent.get();
+        disk.fail(operation, EIO);
+
+        EXPECT_THROW(store.update_records({address(0, "neu"), address(9, "neu")}, &lent), FileError);
+
+        EXPECT_EQ(lent.get(), lent_list);
+        EXPECT_EQ(*lent, addresses(10));
+        EXPECT_EQ(store.last_list(), lent);
+        EXPECT_EQ(read_text_file(file()), start);
+        // The list given back serves the next change.
+        store.update_records({address(5, "danach")}, &lent);
+        AddressList expected = addresses(10);
+        expected[5] = address(5, "danach");
+        EXPECT_EQ(*store.last_list(), expected);
+        EXPECT_EQ(JSONConnector(*config).get_all(), expected);
     }
 }
