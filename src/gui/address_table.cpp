@@ -122,34 +122,51 @@ void AddressTable::show_xscroll(const tk::Obj& first, const tk::Obj& last) {
     }
 }
 
+bool AddressTable::is_list(const std::shared_ptr<const AddressList>& list) const {
+    return list && !list_.expired() && !list_.owner_before(list) && !list.owner_before(list_);
+}
+
+bool AddressTable::holds(const std::shared_ptr<const AddressList>& list) const {
+    return is_list(list) && touched_.empty();
+}
+
+void AddressTable::rows_are_of(const std::shared_ptr<const AddressList>& list,
+                               const std::vector<RecordId>& touched) noexcept {
+    try {
+        touched_.insert(touched.begin(), touched.end());
+        list_ = list;
+    } catch (const std::bad_alloc&) {
+        list_.reset();
+        touched_.clear();
+    }
+}
+
 AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList>& list,
                                          std::span<const AddressRecord* const> records, bool only_active,
                                          const Searched& searched) const {
     Fill fill;
     fill.list = list;
     // The same list object: its records, held constant, are what the rows
-    // were made from.
-    if (list && !list_.expired() && !list_.owner_before(list) && !list.owner_before(list_)) {
-        fill.rows_kept = true;
-        std::vector<tk::Obj> shown;
-        shown.reserve(records.size());
-        for (const AddressRecord* const record : records) {
-            if ((!only_active || is_active(*record)) && searched(*record)) shown.push_back(rows_.at(id_of(*record)).id);
-        }
-        fill.deleted = tk::list(std::vector<tk::Obj>{});
-        fill.shown = tk::list(shown);
-        return fill;
-    }
-    fill.rows.reserve(records.size());
+    // were made from, but for the touched ones.
+    fill.rows_kept = is_list(list);
+    if (!fill.rows_kept) fill.rows.reserve(records.size());
     std::vector<tk::Obj> shown;
     shown.reserve(records.size());
+    std::vector<RecordId> touched_seen;
     for (const AddressRecord* const pointer : records) {
         const AddressRecord& record = *pointer;
+        const bool show = (!only_active || is_active(record)) && searched(record);
+        if (fill.rows_kept && (touched_.empty() || !touched_.contains(id_of(record)))) {
+            if (show) shown.push_back(rows_.at(id_of(record)).id);
+            continue;
+        }
         RecordId id = 0;  // every record from the store has one
         const std::array<std::string_view, column_count> texts = row_texts(record, id);
+        if (fill.rows_kept) touched_seen.push_back(id);
         Row row;
         const auto old = rows_.find(id);
         if (old != rows_.end()) row = old->second;
+        row.record = id;
         if (old == rows_.end() || !tk::holds_texts(row.values, texts)) {
             std::array<tk::Obj, column_count> cells;
             for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
@@ -161,12 +178,23 @@ AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList
                 fill.changed.push_back(row);
             }
         }
-        if ((!only_active || is_active(record)) && searched(record)) shown.push_back(row.id);
-        fill.rows.emplace(id, std::move(row));
+        if (show) shown.push_back(row.id);
+        if (!fill.rows_kept) fill.rows.emplace(id, std::move(row));
     }
     std::vector<tk::Obj> deleted;
-    for (const auto& [id, row] : rows_) {
-        if (!fill.rows.contains(id)) deleted.push_back(row.id);
+    if (fill.rows_kept) {
+        // A touched record that the list no longer holds.
+        for (const RecordId id : touched_) {
+            const auto row = rows_.find(id);
+            if (row != rows_.end() && std::find(touched_seen.begin(), touched_seen.end(), id) == touched_seen.end()) {
+                deleted.push_back(row->second.id);
+                fill.gone.push_back(id);
+            }
+        }
+    } else {
+        for (const auto& [id, row] : rows_) {
+            if (!fill.rows.contains(id)) deleted.push_back(row.id);
+        }
     }
     fill.deleted = tk::list(deleted);
     fill.shown = tk::list(shown);
@@ -198,7 +226,14 @@ void AddressTable::show(Fill& fill) {
         interp_.call(path_, "children", "", fill.shown);
     }
     shown_ = fill.shown;
-    if (!fill.rows_kept) rows_ = std::move(fill.rows);  // rows deleted let go of their lists
+    if (fill.rows_kept) {
+        for (const RecordId id : fill.gone) rows_.erase(id);
+        for (Row& row : fill.changed) rows_.at(row.record).values = std::move(row.values);
+        for (Row& row : fill.inserted) rows_.emplace(row.record, std::move(row));
+    } else {
+        rows_ = std::move(fill.rows);  // rows deleted let go of their lists
+    }
+    touched_.clear();
     list_ = fill.list;
 }
 
@@ -209,6 +244,7 @@ void AddressTable::delete_all_items() {
     interp_.call(path_, "delete", tk::list(ids));
     rows_.clear();
     list_.reset();
+    touched_.clear();
     shown_ = tk::Obj();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "address_record.h"
@@ -26,17 +27,19 @@ public:
     struct Row {
         tk::Obj id;
         tk::Obj values;
+        RecordId record = 0;
     };
     using Rows = std::unordered_map<RecordId, Row>;
 
     // The changes of a refresh, made ready but not shown yet.
     struct Fill {
-        std::vector<Row> inserted;  // rows of records new to the table
-        std::vector<Row> changed;   // rows whose texts changed
-        tk::Obj deleted;            // the ids of the rows whose records are gone
-        tk::Obj shown;              // the ids of the rows to show, top to bottom
-        Rows rows;                  // the table's rows once these changes show
-        bool rows_kept = false;     // the rows are the table's own: only the order changes
+        std::vector<Row> inserted;   // rows of records new to the table
+        std::vector<Row> changed;    // rows whose texts changed
+        tk::Obj deleted;             // the ids of the rows whose records are gone
+        std::vector<RecordId> gone;  // their records, when the rows are kept
+        tk::Obj shown;               // the ids of the rows to show, top to bottom
+        Rows rows;                   // the table's rows once these changes show
+        bool rows_kept = false;      // the rows are the table's own, with the changes above made to them
         std::shared_ptr<const AddressList> list;
     };
 
@@ -66,6 +69,14 @@ public:
     void show(Fill& fill);
 
     void delete_all_items();
+
+    // Whether the rows hold the texts of `list`'s records.
+    bool holds(const std::shared_ptr<const AddressList>& list) const;
+    // Tells the table that its rows hold the texts of `list`'s records,
+    // except for those with the ids `touched` (new, changed or gone): the
+    // next refresh of `list` compares only these. Without room for that,
+    // the next refresh compares every row, as for any other list.
+    void rows_are_of(const std::shared_ptr<const AddressList>& list, const std::vector<RecordId>& touched) noexcept;
 
     // The record key of the column that the toolkit reports as "#1" to "#7";
     // name for any other.
@@ -106,8 +117,12 @@ private:
     std::string xscroll_path_;
     std::string ascending_arrow_, descending_arrow_;
     Rows rows_;
+    bool is_list(const std::shared_ptr<const AddressList>& list) const;
+
     // The list whose texts the rows hold; expired or empty when unknown.
     std::weak_ptr<const AddressList> list_;
+    // The records of list_ whose rows may hold other texts.
+    std::unordered_set<RecordId> touched_;
     // The ids last given to the table to show, in order: the same ids again
     // need no new order, which the toolkit takes a while to make of a long list.
     tk::Obj shown_;

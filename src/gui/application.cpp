@@ -424,7 +424,11 @@ void Application::insert_record() {
     record[record_key::aktiv] = "x";
     for (size_t i = 1; i + 1 < text_keys.size(); ++i) record[text_keys[i]] = field_labels[i];
     record[record_key::anzahl] = "1";
-    model->create_new(record);
+    RecordOrder order;
+    order.reserve(address_list->size() + 1);
+    const bool rows_current = table->holds(address_list);
+    model->create_new(record, &address_list);
+    if (take_changed_list(order) && rows_current) table->rows_are_of(address_list, {id_of(record)});
     populate_table();
     deselect_tree();
 }
@@ -438,10 +442,29 @@ void Application::delete_record() {
     }
     if (ask_yes_no(*root, "Eintrag löschen?",
                    "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
-        model->delete_by_id(selected.front());
+        RecordOrder order;
+        order.reserve(address_list->size());
+        const bool rows_current = table->holds(address_list);
+        model->delete_by_id(selected.front(), &address_list);
+        if (take_changed_list(order) && rows_current) table->rows_are_of(address_list, selected);
     }
     deselect_tree();
     populate_table();
+}
+
+// After a change that took the records of the list lent to it, that list is
+// gone: the store's new list takes its place at once, in file order, so that
+// the window never holds an order into a list that no longer exists, even
+// when the refresh that follows fails; so do its counts. `order` holds room
+// for the new list. Whether the list was taken.
+bool Application::take_changed_list(RecordOrder& order) noexcept {
+    if (address_list) return false;  // given back: still the list the table shows
+    address_list = model->last_list();
+    order.clear();
+    for (const AddressRecord& record : *address_list) order.push_back(&record);  // within the room reserved
+    shown_order.swap(order);
+    _count_address_records();  // allocates nothing
+    return true;
 }
 
 void Application::toggle_active() {
@@ -467,13 +490,21 @@ void Application::toggle_active() {
     if (toggled.empty()) return;
     RecordOrder order;
     order.reserve(shown_order.size());
+    // Where the table's rows stand in the list: the list is lent to the
+    // change, whose new list takes its records, and is gone afterwards.
+    std::vector<std::size_t> places;
+    places.reserve(shown_order.size());
+    for (const AddressRecord* record : shown_order)
+        places.push_back(static_cast<size_t>(record - address_list->data()));
     const auto counts_before = std::tuple(length_address_list_active, count_coffee);
     std::tie(length_address_list_active, count_coffee) = std::tuple(active, coffee);
+    const bool rows_current = table->holds(address_list);
     std::string status;
     try {
         status = counts_text();
-        model->update_records(toggled);
+        model->update_records(toggled, &address_list);
     } catch (...) {
+        // The list came back as it was.
         std::tie(length_address_list_active, count_coffee) = counts_before;
         throw;
     }
@@ -481,18 +512,26 @@ void Application::toggle_active() {
     // The store's new list: ours with the marks turned, unless the file was
     // changed by someone else meanwhile, which a refresh then shows.
     std::shared_ptr<const AddressList> records = model->last_list();
-    if (!records) records = model->get_all_shared();  // a change the store did not keep
-    if (!same_order_in(shown_order, *address_list, *records, order)) {
-        order = list_order(*records);
-        show_records(std::move(records), std::move(order));
-        table->clear_sort_arrow();
-        return;
+    if (!address_list) {
+        // Our list, its records taken by the store's new one, which holds
+        // them in the same places, the toggled ones replaced.
+        for (const std::size_t place : places) order.push_back(&(*records)[place]);
+    } else {
+        if (!records) records = model->get_all_shared();  // a change the store did not keep
+        if (!same_order_in(shown_order, *address_list, *records, order)) {
+            order = list_order(*records);
+            show_records(std::move(records), std::move(order));
+            table->clear_sort_arrow();
+            return;
+        }
     }
     address_list.swap(records);
     shown_order.swap(order);
     for (const AddressRecord& record : toggled) {
         table->set_cell(id_of(record), record_key::aktiv, text_of(record, record_key::aktiv));
     }
+    // The cells now hold the new list's texts: the next refresh compares none.
+    if (rows_current) table->rows_are_of(address_list, {});
     statusbar->set(status);
 }
 

@@ -127,3 +127,91 @@ TEST_F(TableRefreshTest, AFailedReloadKeepsTheListTheTableAndTheStatusBar) {
 }
 
 }  // namespace
+
+// After each command every row holds the texts of its address in the file,
+// whether the command's refresh compared every row or only the ones its own
+// change touched, and whether another program changed the file in between.
+TEST_F(TableRefreshTest, EveryRowFollowsTheFileThroughInsertDeleteAndToggle) {
+    write_addresses(address_file_of(
+        {record_json(0, "x", "Alpha", "a"), record_json(1, "", "Beta", "b"), record_json(2, "x", "Gamma", "g")}));
+    start();
+    // The rows as the file's list gives them, by id.
+    const auto file_rows = [this] {
+        Rows rows;
+        for (const AddressRecord& record : nlohmann::ordered_json::parse(read_addresses())) {
+            std::vector<std::string> row{std::to_string(id_of(record))};
+            for (const std::string_view key : text_keys) row.emplace_back(text_of(record, key));
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto table_rows_by_id = [this] {
+        Rows rows = table_rows();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto select = [this](const std::vector<std::string>& ids) {
+        std::vector<tk::Obj> words(ids.begin(), ids.end());
+        eval(Application::table_path, "selection", "set", tk::list(words));
+    };
+    const auto delete_selected = [this] {
+        answer_next_message_box("yes");
+        click_button(".top.delete");
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"toggle",
+         [&] {
+             select({"0", "2"}), click_button(".top.toggle");
+         }},
+        {"insert after the toggle", [&] { click_button(".top.insert"); }},
+        {"delete of the inserted",
+         [&] {
+             select({"3"});
+             delete_selected();
+         }},
+        {"insert after a sort",
+         [&] {
+             const auto [x, y] = heading_point(2);
+             click(Application::table_path, x, y);
+             click_button(".top.insert");
+         }},
+        {"delete after another program changed a text",
+         [&] {
+             write_addresses(address_file_of({record_json(0, "", "Alpha", "a"), record_json(1, "", "Beta", "Bernd"),
+                                              record_json(2, "", "Gamma", "g"), record_json(4, "x", "Delta", "d")}));
+             select({"0"});
+             delete_selected();
+         }},
+        {"insert after another program added an address",
+         [&] {
+             write_addresses(address_file_of({record_json(1, "", "Beta", "Bernd"), record_json(2, "", "Gamma", "g"),
+                                              record_json(4, "x", "Delta", "d"), record_json(7, "x", "Eta", "e")}));
+             click_button(".top.insert");
+         }},
+        {"toggle of the inserted, then the filter",
+         [&] {
+             select({"8"});
+             click_button(".top.toggle");
+             click_button(".top.filter");
+             click_button(".top.filter");
+         }},
+    };
+    // Rows hidden by the filter stay in the table; rows of deleted addresses go.
+    const auto held_rows = [this] {
+        Rows rows;
+        for (int id = 0; id < 10; ++id) {
+            if (eval(Application::table_path, "exists", id) == "1") rows.push_back({std::to_string(id)});
+        }
+        return rows;
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        const Rows expected = file_rows();
+        EXPECT_EQ(table_rows_by_id(), expected);
+        Rows expected_ids;
+        for (const auto& row : expected) expected_ids.push_back({row.front()});
+        EXPECT_EQ(held_rows(), expected_ids);
+    }
+}
