@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "atomic_file.h"
 #include "edit_pass.h"
 #include "json_layout_writer.h"
 #include "json_numbers.h"
@@ -319,39 +318,5 @@ AddressList apply_edit(AddressList& records, const AddressFileEdit& edit, const 
     AddressList added = pass.appended();
     changed.insert(changed.end(), added.begin(), added.end());
     records = std::move(changed);
-    return added;
-}
-
-std::optional<AddressList> apply_edit_in_one_pass(const std::string& text, const AddressFileEdit& edit,
-                                                  const std::string& source, const OpenWriter& open_writer) {
-    std::unique_ptr<AtomicFileWriter> file;  // once there is a megabyte to write
-    ListWriter out(text.size() + 1024, [&](std::string_view chunk) {
-        try {
-            if (!file) file = open_writer();
-            file->write(chunk);
-            return true;
-        } catch (const FileError&) {
-            return false;
-        }
-    });
-    EditPass pass(edit, source);
-    UniqueIds ids;
-    const bool read = FastJsonReader(without_byte_order_mark(text)).read_each([&](AddressRecord& record) {
-        const RecordCheck check = check_record(record);
-        if (check.problem) return false;
-        ids.add(check.id);
-        fill_text_keys(record);
-        const AddressRecord* kept = pass.take(record, check.id);
-        return !kept || out.add(*kept);
-    });
-    if (!read || !ids.unique()) return std::nullopt;
-    AddressList added = pass.appended();
-    for (const AddressRecord& record : added) {
-        if (!out.add(record)) return std::nullopt;
-    }
-    const std::string rest = out.finish();
-    if (!file) file = open_writer();
-    file->write(rest);
-    file->commit();
     return added;
 }

@@ -2,10 +2,9 @@
 // The address file's format: reading it, with the checks of everything the
 // rest of the program relies on; writing it in its layout; changing it by an
 // edit. Reading and writing the file itself is the caller's: it hands in the
-// text it read and the way to open the writer of the new text.
+// text it read and the sink for the new text.
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,8 +13,6 @@
 #include <vector>
 
 #include "address_record.h"
-
-class AtomicFileWriter;
 
 // An address file that cannot be used: its message names the file and the
 // problem. Such a file is never written over.
@@ -88,21 +85,6 @@ private:
 // The edit applied to the whole list as read from `source`: `records`
 // becomes the new list. Returns the appended records with their ids.
 AddressList apply_edit(AddressList& records, const AddressFileEdit& edit, const std::string& source);
-
-// Opens the writer that replaces the address file with its new text.
-using OpenWriter = std::function<std::unique_ptr<AtomicFileWriter>()>;
-
-// The edit applied in one pass over the file's text, without the list in
-// memory: each record is read, checked and filled in as parse_address_file
-// does, and the new text goes to a writer from `open_writer` (opened once
-// the text is a megabyte long, or at the end) that replaces the file.
-// Returns the appended records with their ids. Nullopt, with the file
-// untouched, when the text is anything but a plainly valid address list that
-// the quick reader takes, or the new text cannot be written before the end:
-// the caller then applies the edit to the whole list, which names every
-// error in the same order (a damaged file before a failed write).
-std::optional<AddressList> apply_edit_in_one_pass(const std::string& text, const AddressFileEdit& edit,
-                                                  const std::string& source, const OpenWriter& open_writer);
 
 // Where each record's text ends in a text that is exactly what
 // format_address_file writes for its list: each record begins six bytes

@@ -1,5 +1,18 @@
 #include "csv.h"
 
+namespace {
+
+// One look at each byte: find_first_of would search the four characters
+// for every byte of the field.
+bool needs_quotes(std::string_view field) {
+    for (const char c : field) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void CsvWriter::write_row(std::initializer_list<std::string_view> fields) {
     bool first = true;
     for (std::string_view field : fields) {
@@ -11,7 +24,7 @@ void CsvWriter::write_row(std::initializer_list<std::string_view> fields) {
 }
 
 void CsvWriter::write_field(std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needs_quotes(field)) {
         out_ += field;
         return;
     }

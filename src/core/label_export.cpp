@@ -79,20 +79,28 @@ void export_labels(std::span<const AddressRecord* const> addresses, Config& conf
                    Disk& disk) {
     // Every count is checked before the file is touched, so a bad one never
     // leaves half an export behind.
-    count_labels(addresses);
+    export_labels(addresses, count_labels(addresses), config, csv_file, disk);
+}
 
+void export_labels(std::span<const AddressRecord* const> addresses, CountSum /*labels*/, Config& config,
+                   const std::string& csv_file, Disk& disk) {
     const SenderLines sender = read_sender_lines(config);
 
     AtomicFileWriter file(csv_file, 0666, disk);
     std::string buffer;
-    CsvWriter csv_writer(buffer);
+    std::string label;  // an address's sender and recipient rows, the same for each of its labels
     for (const AddressRecord* const pointer : addresses) {
         const AddressRecord& record = *pointer;
         if (!is_active(record)) continue;
-        const std::int64_t count = *labels_of_count(text_of(record, record_key::anzahl));
-        for (std::int64_t i = 0; i < count; ++i) {
-            write_sender_address_to_csv(record, csv_writer, sender);
-            write_receiver_address_to_csv(record, csv_writer);
+        const std::optional<std::int64_t> count = labels_of_count(text_of(record, record_key::anzahl));
+        if (!count) throw InvalidCountError(record);  // the temporary file goes, the label file stays
+        if (*count <= 0) continue;
+        label.clear();
+        CsvWriter csv_writer(label);
+        write_sender_address_to_csv(record, csv_writer, sender);
+        write_receiver_address_to_csv(record, csv_writer);
+        for (std::int64_t i = 0; i < *count; ++i) {
+            buffer += label;
             if (buffer.size() > flush_threshold) {
                 file.write(buffer);
                 buffer.clear();

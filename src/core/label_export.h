@@ -65,3 +65,9 @@ void export_labels(const AddressList& addresses, Config& config, const std::stri
 // The same for addresses in an order of their own.
 void export_labels(std::span<const AddressRecord* const> addresses, Config& config, const std::string& csv_file,
                    Disk& disk = real_disk());
+// The same for addresses whose counts the caller has checked, `labels` being
+// what count_labels gave for them: they are not checked first. Should a count
+// be no whole number all the same, InvalidCountError comes when the export
+// reaches it, and the label file stays unchanged.
+void export_labels(std::span<const AddressRecord* const> addresses, CountSum labels, Config& config,
+                   const std::string& csv_file, Disk& disk = real_disk());

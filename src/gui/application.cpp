@@ -535,24 +535,28 @@ void Application::toggle_active() {
     statusbar->set(status);
 }
 
-bool Application::labels_may_be_made() {
+std::optional<CountSum> Application::labels_may_be_made() {
     try {
         // In the table's order, hidden rows too: the labels leave out the
         // inactive addresses themselves.
-        const std::optional<std::string> question = many_labels_question(count_labels(shown_order));
-        return !question || ask_yes_no(*root, many_labels_title, *question, ".");
+        const CountSum labels = count_labels(shown_order);
+        const std::optional<std::string> question = many_labels_question(labels);
+        if (question && !ask_yes_no(*root, many_labels_title, *question, ".")) return std::nullopt;
+        return labels;
     } catch (const InvalidCountError& error) {
         show_error(*root, "Ungültige Anzahl",
                    std::string(error.what()) + "\n\nEs wurden keine Etiketten exportiert. Bitte korrigiere die Anzahl.",
                    ".");
-        return false;
+        return std::nullopt;
     }
 }
 
 void Application::export_csv() {
-    if (!labels_may_be_made()) return;
+    const std::optional<CountSum> labels = labels_may_be_made();
+    if (!labels) return;
     try {
-        export_labels(shown_order, *config, csv_file);
+        // The counts are checked: the export goes over the list only to write.
+        export_labels(shown_order, *labels, *config, csv_file);
     } catch (const FileError& error) {
         std::cerr << program_name << ": Export CSV: " << error.what() << std::endl;
         std::string message = "Could not write file " + csv_file;
@@ -563,6 +567,7 @@ void Application::export_csv() {
 }
 
 void Application::print_labels() {
+    // Collecting reads each count anyway, and checks it on the way.
     if (!labels_may_be_made()) return;
     reap_dialogs();
     auto dialog = std::make_unique<PrintDialog>(*this, *root, *config, collect_labels(shown_order), csv_path);

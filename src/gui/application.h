@@ -115,8 +115,9 @@ private:
     void build_layout();
     void build_menu_bar();
     // The checks before the labels are made, the same for the export and
-    // for printing; false when none are to be made.
-    bool labels_may_be_made();
+    // for printing: the number of labels the shown addresses make, their
+    // counts all checked, or nullopt when none are to be made.
+    std::optional<CountSum> labels_may_be_made();
     void _count_address_records();
     std::string counts_text() const;
     // Shows `records` as the new address_list, in `order` (of `records`).

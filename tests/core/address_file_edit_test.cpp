@@ -1,5 +1,5 @@
-// Changes of the address file: an edit applied in one pass over the file's
-// text must write what the same edit applied to the whole list holds, for
+// Changes of the address file: an edit rewritten in one pass over the new
+// list must write what the same edit applied to the whole list holds, for
 // the store's single changes and for edits that carry several.
 
 #include <gtest/gtest.h>
@@ -10,19 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "address_file.h"
 #include "address_file_samples.h"
-#include "atomic_file.h"
 #include "config.h"
 #include "connector.h"
 #include "faulty_disk.h"
@@ -162,27 +160,27 @@ AddressList changed_by_hand(AddressList records, const std::vector<Change>& chan
     return records;
 }
 
-// A private data directory with the address file and a writer that counts
-// how often it is opened.
-class EditTest : public ::testing::Test {
-protected:
-    std::string file() const { return data.file("adressen.json"); }
-    OpenWriter open_writer() {
-        return [this] {
-            ++opened;
-            return std::make_unique<AtomicFileWriter>(file(), 0600);
-        };
-    }
-
-    TempDir data;
-    int opened = 0;
+// The edit written by rewrite_edited as the store writes it: the text its
+// sink was handed, and how often.
+struct Rewrite {
+    std::optional<RewrittenList> list;
+    std::string text;
+    int pieces = 0;
 };
+
+Rewrite rewrite(const AddressList& records, const LaidOutText* laid_out, const AddressFileEdit& edit) {
+    Rewrite result;
+    result.list = rewrite_edited(records, laid_out, edit, "f", [&](std::string_view piece) {
+        result.text += piece;
+        ++result.pieces;
+    });
+    return result;
+}
 
 }  // namespace
 
-TEST_F(EditTest, SeveralChangesInOneRewriteAsIfMadeOneAfterTheOther) {
+TEST(AddressFileRewrite, SeveralChangesInOneRewriteAsIfMadeOneAfterTheOther) {
     RecordMaker maker(53);
-    maker.whole_numbers_only = true;  // every text here takes the one pass
     for (int round = 0; round < 400; ++round) {
         const AddressList records = maker.records();
         const std::string text = maker.below(2) ? library_layout(records) : hand_written(Json(records), maker);
@@ -214,31 +212,40 @@ TEST_F(EditTest, SeveralChangesInOneRewriteAsIfMadeOneAfterTheOther) {
             expected.end());
 
         // Through the whole list.
-        AddressList list = parse_address_file(text, "f");
+        const AddressList read = parse_address_file(text, "f");
+        AddressList list = read;
         ASSERT_EQ(apply_edit(list, edit, "f"), expected_added) << "round " << round;
         ASSERT_EQ(list, expected) << "round " << round;
 
-        // In one pass over the text, written once.
-        opened = 0;
-        const std::optional<AddressList> added = apply_edit_in_one_pass(text, edit, "f", open_writer());
-        ASSERT_TRUE(added.has_value()) << "round " << round << "\n" << text;
-        EXPECT_EQ(*added, expected_added) << "round " << round;
-        EXPECT_EQ(opened, 1);
-        ASSERT_EQ(read_text_file(file()), library_layout(expected)) << "round " << round << "\n" << text;
+        // Rewritten, each record written anew, and with the unchanged ones
+        // copied from the text the writer laid out for the list read.
+        const Rewrite unchanged = rewrite(read, nullptr, AddressFileEdit());
+        ASSERT_TRUE(unchanged.list && unchanged.list->ends) << "round " << round;
+        const LaidOutText laid_out{unchanged.text, *unchanged.list->ends};
+        for (const LaidOutText* old_text : {static_cast<const LaidOutText*>(nullptr), &laid_out}) {
+            SCOPED_TRACE(old_text ? "copied" : "written anew");
+            const Rewrite rewritten = rewrite(read, old_text, edit);
+            ASSERT_TRUE(rewritten.list.has_value()) << "round " << round << "\n" << text;
+            EXPECT_EQ(rewritten.list->added, expected_added) << "round " << round;
+            // The list as reading the new text gives it.
+            EXPECT_EQ(rewritten.list->records, filled(expected)) << "round " << round;
+            ASSERT_EQ(rewritten.text, library_layout(expected)) << "round " << round << "\n" << text;
+        }
     }
 }
 
-TEST_F(EditTest, AppendedIdsFollowTheLargestIdThatRemains) {
-    const std::string text = R"([{"record_id": 0}, {"record_id": 5}, {"record_id": 2}])";
+TEST(AddressFileRewrite, AppendedIdsFollowTheLargestIdThatRemains) {
+    const AddressList records = parse_address_file(R"([{"record_id": 0}, {"record_id": 5}, {"record_id": 2}])", "f");
     AddressFileEdit edit;
     edit.drop(5);
     edit.append({{"name", "a"}});
     edit.append({{"record_id", 0}, {"name", "b"}});
-    const std::optional<AddressList> added = apply_edit_in_one_pass(text, edit, "f", open_writer());
-    ASSERT_TRUE(added.has_value());
-    ASSERT_EQ(added->size(), 2u);
-    EXPECT_EQ((*added)[0], (Json{{"name", "a"}, {"record_id", 3}}));
-    EXPECT_EQ((*added)[1], (Json{{"name", "b"}, {"record_id", 4}}));
+    const Rewrite rewritten = rewrite(records, nullptr, edit);
+    ASSERT_TRUE(rewritten.list.has_value());
+    const AddressList& added = rewritten.list->added;
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0], (Json{{"name", "a"}, {"record_id", 3}}));
+    EXPECT_EQ(added[1], (Json{{"name", "b"}, {"record_id", 4}}));
 
     // A dropped record stays dropped; the last replacement counts.
     AddressFileEdit again;
@@ -246,19 +253,19 @@ TEST_F(EditTest, AppendedIdsFollowTheLargestIdThatRemains) {
     again.replace({{"record_id", 0}, {"name", "zurück"}});
     again.replace({{"record_id", 2}, {"name", "erst"}});
     again.replace({{"record_id", 2}, {"name", "dann"}});
-    AddressList list = parse_address_file(text, "f");
+    AddressList list = records;
     apply_edit(list, again, "f");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(id_of(list[0]), 5);
     EXPECT_EQ(list[1], (Json{{"record_id", 2}, {"name", "dann"}}));
 }
 
-TEST_F(EditTest, NoIdAfterTheLargestPossibleOneAndNothingWritten) {
+TEST(AddressFileRewrite, NoIdAfterTheLargestPossibleOneAndNothingWritten) {
     const std::string text = "[{\"record_id\": " + std::to_string(std::numeric_limits<RecordId>::max() - 1) + "}]";
-    write_text_file(file(), text);
+    const AddressList records = parse_address_file(text, "f");
     AddressFileEdit one;
     one.append({{"name", "passt"}});
-    AddressList list = parse_address_file(text, "f");
+    AddressList list = records;
     EXPECT_EQ(id_of(apply_edit(list, one, "f").front()), std::numeric_limits<RecordId>::max());
 
     AddressFileEdit two = one;
@@ -266,69 +273,30 @@ TEST_F(EditTest, NoIdAfterTheLargestPossibleOneAndNothingWritten) {
     const std::string message =
         "Die Adressdatei f enthält schon die größte mögliche record_id 9223372036854775807; "
         "es kann keine Adresse mehr angelegt werden.";
-    for (const bool one_pass : {true, false}) {
+    for (const bool rewritten : {true, false}) {
+        Rewrite written;
         try {
-            if (one_pass) {
-                apply_edit_in_one_pass(text, two, "f", open_writer());
+            if (rewritten) {
+                written.list = rewrite_edited(records, nullptr, two, "f", [&](std::string_view) { ++written.pieces; });
             } else {
-                list = parse_address_file(text, "f");
+                list = records;
                 apply_edit(list, two, "f");
             }
             ADD_FAILURE() << "no error";
         } catch (const AddressFileError& e) {
             EXPECT_EQ(std::string(e.what()), message);
         }
+        EXPECT_EQ(written.pieces, 0);  // the error comes before anything is written
     }
-    EXPECT_EQ(opened, 0);
-    EXPECT_EQ(read_text_file(file()), text);
 }
 
-TEST_F(EditTest, OnePassLeavesToTheWholeListWhatOnlyItCanDo) {
-    AddressFileEdit drop;
-    drop.drop(0);
+TEST(AddressFileRewrite, ARecordOnlyTheLibraryCanWriteOrRefuseIsLeftToTheWholeList) {
+    const AddressList records = parse_address_file(R"([{"record_id": 0}])", "f");
     AddressFileEdit ill_formed;
     ill_formed.replace({{"record_id", 0}, {"name", "M\xfcller"}});
-    struct Case {
-        const char* what;
-        std::string text;
-        const AddressFileEdit& edit;
-    };
-    for (const Case& c : {
-             Case{"a number that is not whole", R"([{"record_id": 0}, {"record_id": 1, "x": 2.5}])", drop},
-             Case{"a repeated id", R"([{"record_id": 1}, {"record_id": 0}, {"record_id": 1}])", drop},
-             Case{"a record without id", R"([{"record_id": 0}, {"name": "x"}])", drop},
-             Case{"no JSON", R"([{"record_id": 0},])", drop},
-             Case{"blanks only", " \n", drop},
-             Case{"a replacement only the library can write, or refuse", R"([{"record_id": 0}])", ill_formed},
-         }) {
-        SCOPED_TRACE(c.what);
-        write_text_file(file(), c.text);
-        opened = 0;
-        EXPECT_FALSE(apply_edit_in_one_pass(c.text, c.edit, "f", open_writer()).has_value());
-        EXPECT_EQ(opened, 0);
-        EXPECT_EQ(read_text_file(file()), c.text);
-    }
-}
-
-TEST_F(EditTest, AWriteThatFailsBeforeTheEndLeavesItToTheWholeList) {
-    // More than a megabyte: the writer is opened before the end, and fails.
-    AddressList records;
-    for (RecordId id = 0; id < 5000; ++id) records.push_back({{"record_id", id}, {"name", std::string(300, 'n')}});
-    const std::string text = library_layout(records);
-    AddressFileEdit edit;
-    edit.drop(7);
-    const OpenWriter failing = [this]() -> std::unique_ptr<AtomicFileWriter> {
-        ++opened;
-        throw FileError("open", file(), ENOSPC);
-    };
-    EXPECT_FALSE(apply_edit_in_one_pass(text, edit, "f", failing).has_value());
-    EXPECT_EQ(opened, 1);
-
-    // At the end the text is known to be good: the failure is the caller's.
-    const std::string small = R"([{"record_id": 7}])";
-    opened = 0;
-    EXPECT_THROW(apply_edit_in_one_pass(small, edit, "f", failing), FileError);
-    EXPECT_EQ(opened, 1);
+    const Rewrite rewritten = rewrite(records, nullptr, ill_formed);
+    EXPECT_FALSE(rewritten.list.has_value());
+    EXPECT_EQ(rewritten.pieces, 0);
 }
 
 TEST(AddressFileEditRecords, AreRefusedWithTheirProblemWhenTheFileCouldNotHoldThem) {

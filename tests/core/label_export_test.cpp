@@ -13,6 +13,7 @@
 
 #include "atomic_file.h"
 #include "config.h"
+#include "record_order.h"
 #include "test_files.h"
 
 namespace {
@@ -159,6 +160,49 @@ TEST_F(LabelExportTest, InvalidCountStopsBeforeAnythingIsWritten) {
         EXPECT_EQ(read_text_file(csv_file_), old_content);
         EXPECT_EQ(names_in(out_.path()), std::set<std::string>{label_file_name});
     }
+}
+
+TEST_F(LabelExportTest, CheckedCountsWriteWhatTheCheckingExportWrites) {
+    set_sender("Quendal AG", "Das \"Haus\", am See", "", "CH");
+    const AddressList addresses = {
+        address("x", "Firma, GmbH", "Max Muster", "Hauptstr. 1", "12345 Ort", "3"),
+        address("", "Inaktiv", "I", "s", "o", "kaputt"),
+        address("x", "", "Muster\r\nErika", "Weg 2", "54321 Dorf", " +2 "),
+        address("x", "", "Null", "s", "o", "0"),
+        address("x", "", "Minus", "s", "o", "-4"),
+        address("x", "", "Leer", "s", "o", ""),
+        address("x", "Letzte", "L", "s", "o", "1"),
+    };
+    const std::string sender = "Quendal AG,\"Das \"\"Haus\"\", am See\",,CH\r\n";
+    const std::string firma = sender + "\"Firma, GmbH\",Max Muster,Hauptstr. 1,12345 Ort\r\n";
+    const std::string erika = sender + "\"Muster\r\nErika\",Weg 2,54321 Dorf\r\n";
+    const std::string expected = firma + firma + firma + erika + erika + sender + "Letzte,L,s,o\r\n";
+    EXPECT_EQ(export_and_read(addresses), expected);
+
+    write_text_file(csv_file_, "alter Inhalt\r\n");
+    const RecordOrder order = list_order(addresses);
+    export_labels(order, count_labels(order), *config_, csv_file_);
+    EXPECT_EQ(read_text_file(csv_file_), expected);
+}
+
+TEST_F(LabelExportTest, ACountFoundInvalidAfterAllLeavesTheLabelFileUnchanged) {
+    // Counts that were not those checked: the export stops at the first one
+    // it reaches, after it has begun to write.
+    const std::string old_content = "alter Inhalt\r\n";
+    write_text_file(csv_file_, old_content);
+    const AddressList addresses = {
+        address("x", "Gut", "Erster", "s", "o", "5000"),
+        address("x", "Firma GmbH", "Max Muster", "s", "o", "zwei"),
+        address("x", "Auch", "Schlecht", "s", "o", "vier"),
+    };
+    try {
+        export_labels(list_order(addresses), 5000, *config_, csv_file_);
+        ADD_FAILURE() << "no InvalidCountError";
+    } catch (const InvalidCountError& e) {
+        EXPECT_EQ(e.record(), addresses[1]);
+    }
+    EXPECT_EQ(read_text_file(csv_file_), old_content);
+    EXPECT_EQ(names_in(out_.path()), std::set<std::string>{label_file_name});
 }
 
 struct LabelTotalCase {

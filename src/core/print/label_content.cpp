@@ -1,5 +1,7 @@
 #include "label_content.h"
 
+#include <optional>
+
 #include "count.h"
 #include "record_order.h"
 
@@ -19,16 +21,17 @@ std::string one_line(const std::string& text) {
 LabelList collect_labels(const AddressList& addresses) { return collect_labels(list_order(addresses)); }
 
 LabelList collect_labels(std::span<const AddressRecord* const> addresses) {
-    // The export's check: InvalidCountError before anything is collected.
-    count_labels(addresses);
+    // The export's check, made as the labels are collected: the first active
+    // address whose count is no whole number ends it, and nothing is kept.
     LabelList list;
     for (const AddressRecord* const place : addresses) {
         const AddressRecord& record = *place;
         if (!is_active(record)) continue;
-        const std::int64_t count = *labels_of_count(text_of(record, record_key::anzahl));
-        if (count <= 0) continue;
-        list.runs.push_back({record, count});
-        list.total += count;
+        const std::optional<std::int64_t> count = labels_of_count(text_of(record, record_key::anzahl));
+        if (!count) throw InvalidCountError(record);
+        if (*count <= 0) continue;
+        list.runs.push_back({record, *count});
+        list.total += *count;
     }
     return list;
 }
