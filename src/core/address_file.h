@@ -119,11 +119,13 @@ enum class RecordTransfer { copy, move };
 // new text handed to `sink` in one pass, ending with the end of the list.
 // With `laid_out`, the text format_address_file writes for `records`, each
 // unchanged record is copied from that text instead of written anew; the
-// new text is the same. Nullopt, before anything went to the sink, when a
-// record of the edit is one that only format_address_file can write, or
-// refuse: the caller then applies the edit to the whole list and writes it
-// with that. When the rewrite fails (nullopt or an exception), `records` is
-// as it was; after it succeeded, give_back() undoes a move.
+// new text is the same. Nullopt when a record is one that only
+// format_address_file can write, or refuse: the caller then drops what went
+// to the sink, if anything, applies the edit to the whole list and writes it
+// with that. (For a record of the edit nothing has gone to the sink then;
+// an unchanged record without `laid_out` may be found out later.) When the
+// rewrite fails (nullopt or an exception), `records` is as it was; after it
+// succeeded, give_back() undoes a move.
 std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer transfer, const LaidOutText* laid_out,
                                             const AddressFileEdit& edit, const std::string& source,
                                             const TextSink& sink);
