@@ -168,12 +168,31 @@ struct Rewrite {
     int pieces = 0;
 };
 
-Rewrite rewrite(const AddressList& records, const LaidOutText* laid_out, const AddressFileEdit& edit) {
+Rewrite rewrite_by(RecordTransfer transfer, AddressList& records, const LaidOutText* laid_out,
+                   const AddressFileEdit& edit) {
     Rewrite result;
-    result.list = rewrite_edited(records, laid_out, edit, "f", [&](std::string_view piece) {
+    result.list = rewrite_edited(records, transfer, laid_out, edit, "f", [&](std::string_view piece) {
         result.text += piece;
         ++result.pieces;
     });
+    return result;
+}
+
+// Copying the unchanged records and moving them out of the old list give the
+// same text and the same new list; the moved ones go back whole.
+Rewrite rewrite(const AddressList& records, const LaidOutText* laid_out, const AddressFileEdit& edit) {
+    AddressList copied = records;
+    Rewrite result = rewrite_by(RecordTransfer::copy, copied, laid_out, edit);
+    EXPECT_EQ(copied, records);
+    AddressList moved = records;
+    Rewrite by_move = rewrite_by(RecordTransfer::move, moved, laid_out, edit);
+    EXPECT_EQ(by_move.text, result.text);
+    EXPECT_EQ(by_move.list.has_value(), result.list.has_value());
+    if (by_move.list && result.list) {
+        EXPECT_EQ(by_move.list->records, result.list->records);
+        give_back(*by_move.list, moved);
+    }
+    EXPECT_EQ(moved, records);
     return result;
 }
 
@@ -277,7 +296,9 @@ TEST(AddressFileRewrite, NoIdAfterTheLargestPossibleOneAndNothingWritten) {
         Rewrite written;
         try {
             if (rewritten) {
-                written.list = rewrite_edited(records, nullptr, two, "f", [&](std::string_view) { ++written.pieces; });
+                list = records;
+                written.list = rewrite_edited(list, RecordTransfer::move, nullptr, two, "f",
+                                              [&](std::string_view) { ++written.pieces; });
             } else {
                 list = records;
                 apply_edit(list, two, "f");
@@ -287,6 +308,9 @@ TEST(AddressFileRewrite, NoIdAfterTheLargestPossibleOneAndNothingWritten) {
             EXPECT_EQ(std::string(e.what()), message);
         }
         EXPECT_EQ(written.pieces, 0);  // the error comes before anything is written
+        if (rewritten) {
+            EXPECT_EQ(list, records) << "the records moved out are back";
+        }
     }
 }
 
