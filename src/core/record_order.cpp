@@ -2,8 +2,26 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The text's first eight bytes as a number that orders as they do, padded
+// with zero bytes: when two heads differ, so do the texts, in the same order
+// (a text that ends within them is the shorter of two that agree up to its
+// end). Equal heads say nothing.
+std::uint64_t head_of(const std::string& text) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head <<= 8;
+        if (i < text.size()) head |= static_cast<unsigned char>(text[i]);
+    }
+    return head;
+}
+
+}  // namespace
 
 RecordOrder list_order(const AddressList& records) {
     RecordOrder order;
@@ -23,16 +41,23 @@ RecordOrder sorted_order(const AddressList& records, std::span<const std::string
         for (std::string_view key : keys) texts.push_back(&text_of(record, key));
     }
     struct Entry {
+        std::uint64_t head;  // the first key's first eight bytes
         const std::string* first;
         std::size_t index;
     };
     std::vector<Entry> entries;
     entries.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) entries.push_back({width ? texts[i * width] : nullptr, i});
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string* first = width ? texts[i * width] : nullptr;
+        entries.push_back({first ? head_of(*first) : 0, first, i});
+    }
     // std::string compares through char_traits<char>, which orders bytes as
     // unsigned char: the code point order of UTF-8.
     const auto compare = [&](const Entry& a, const Entry& b) {
         if (width == 0) return 0;
+        // Most comparisons end within the heads, without reaching the
+        // texts, which lie all over the heap.
+        if (a.head != b.head) return a.head < b.head ? -1 : 1;
         int by_key = a.first->compare(*b.first);
         for (std::size_t k = 1; by_key == 0 && k < width; ++k) {
             by_key = texts[a.index * width + k]->compare(*texts[b.index * width + k]);

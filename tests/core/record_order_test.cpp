@@ -49,6 +49,14 @@ TEST(SortRecordsByKeys, OrdersByEachKeyInTurn) {
         {"code point order", {record(0, "Ärger", "x"), record(1, "alpha", "x"), record(2, "Zeta", "x")}, {2, 1, 0}},
         {"a prefix comes first", {record(0, "Ab", "x"), record(1, "A", "x")}, {1, 0}},
         {"a missing key counts as empty", {record(0, "", "c"), without_firma, record(1, "", "a")}, {1, 3, 0}},
+        {"texts that agree in their first eight bytes",
+         {record(0, "Müller & Söhne", "x"), record(1, "Müller & Sohn", "x"), record(2, "Müller &", "x"),
+          record(3, "Müller & Söhne", "a")},
+         {2, 1, 3, 0}},
+        {"zero bytes within the first eight",
+         {record(0, std::string("ab\x01", 3), "x"), record(1, std::string("ab\0", 3), "x"), record(2, "ab", "x"),
+          record(3, std::string("ab\0\0\0\0\0\0\0", 9), "x"), record(4, std::string("ab\0\0\0\0\0\0", 8), "x")},
+         {2, 1, 4, 3, 0}},
         {"no records", {}, {}},
     };
     for (const Case& c : cases) {
