@@ -126,6 +126,13 @@ std::optional<std::string> read_file_if_exists(const std::string& path, Disk& di
     return content;
 }
 
+bool read_pieces_if_exists(const std::string& path, const std::function<void(std::string_view)>& piece, Disk& disk) {
+    int open_error = 0;
+    if (read_file_in_pieces(path, open_error, piece, disk)) return true;
+    if (open_error != ENOENT && open_error != ENOTDIR) throw FileError("read", path, open_error);
+    return false;
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::string& path, mode_t new_file_mode, Disk& disk)
     : disk_(disk), path_(path), target_(resolve_links(disk, path)) {
     struct stat old;

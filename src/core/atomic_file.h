@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 // not exist. Any other failure (a directory in the file's place, no
 // permission, a read error) throws FileError.
 std::optional<std::string> read_file_if_exists(const std::string& path, Disk& disk = real_disk());
+// The same file's content handed to `piece` a part at a time (read_file_in_pieces);
+// false when the file or a directory on its path does not exist.
+bool read_pieces_if_exists(const std::string& path, const std::function<void(std::string_view)>& piece,
+                           Disk& disk = real_disk());
 
 // Writes into a temporary file beside `path`; commit() flushes it to disk and
 // renames it over `path`. Destroyed without commit(), it removes the temporary

@@ -130,6 +130,31 @@ std::optional<std::string> read_whole_file(const std::string& path, int& open_er
     return content;
 }
 
+bool read_file_in_pieces(const std::string& path, int& open_error, const std::function<void(std::string_view)>& piece,
+                         Disk& disk) {
+    const int fd = disk.open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        open_error = errno;
+        return false;
+    }
+    DescriptorCloser closer(disk, fd);
+    struct stat st;
+    if (disk.fstat(fd, st) == 0 && S_ISDIR(st.st_mode)) {
+        open_error = EISDIR;
+        return false;
+    }
+    std::string buffer(std::size_t{1} << 20, '\0');
+    for (;;) {
+        const ssize_t n = disk.read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("read", path, errno);
+        }
+        if (n == 0) return true;
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+}
+
 // The steps of libstdc++'s std::filesystem::create_directories, with the
 // path taken apart the same way.
 int create_directories(const std::string& path, Disk& disk) {

@@ -12,9 +12,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Disk {
@@ -93,6 +95,12 @@ private:
 // no content, so it gives EISDIR there. A read that fails once the file is
 // open throws FileError("read").
 std::optional<std::string> read_whole_file(const std::string& path, int& open_error, Disk& disk = real_disk());
+
+// The same file's content handed to `piece` a part at a time, through one
+// buffer of a megabyte at most: for a pass over a large file that keeps
+// nothing of it. False when it cannot be opened, as above.
+bool read_file_in_pieces(const std::string& path, int& open_error, const std::function<void(std::string_view)>& piece,
+                         Disk& disk = real_disk());
 
 // std::filesystem::create_directories on `disk`: creates `path` and its
 // missing parents. 0, or the errno of the step that failed (ENOTDIR when a

@@ -34,6 +34,14 @@ JSONConnector::JSONConnector(Config& config, Disk& disk)
       json_file_(join_path(json_path_, address_file_name)) {}
 
 std::shared_ptr<const AddressList> JSONConnector::get_all_shared() {
+    // Mostly the file is still the one read or written last: its hash tells
+    // so, taken through a small buffer, without memory of the file's size.
+    if (cache_.records) {
+        FingerprintBuilder print;
+        const bool exists = read_pieces_if_exists(
+            json_file_, [&](std::string_view bytes) { print.add(bytes); }, disk_);
+        if (exists == cache_.file_exists && (!exists || print.finish() == cache_.print)) return cache_.records;
+    }
     _take(_read_text());
     return cache_.records;
 }

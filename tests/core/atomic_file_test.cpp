@@ -47,13 +47,23 @@ TEST(FileErrorTest, MessageNamesActionPathAndReason) {
     EXPECT_EQ(error.error_number(), ENOSPC);
 }
 
+// The file read in pieces, put together again; nullopt when it is not there.
+std::optional<std::string> read_in_pieces(const std::string& path) {
+    std::string content;
+    if (!read_pieces_if_exists(path, [&](std::string_view piece) { content += piece; })) return std::nullopt;
+    return content;
+}
+
 TEST(ReadFileIfExists, ReturnsTheBytesUnchanged) {
     TempDir dir;
     std::string content("a\0b\r\n\xff\xfe \xc3\xa4", 10);
-    write_text_file(dir.file("f"), content);
-    EXPECT_EQ(read_file_if_exists(dir.file("f")), content);
-    write_text_file(dir.file("empty"), "");
-    EXPECT_EQ(read_file_if_exists(dir.file("empty")), std::string());
+    std::string large(3 * (1 << 20) + 17, 'x');  // several pieces and a rest
+    for (std::size_t i = 0; i < large.size(); i += 4099) large[i] = static_cast<char>(i % 251);
+    for (const std::string& text : {content, std::string(), large}) {
+        write_text_file(dir.file("f"), text);
+        EXPECT_EQ(read_file_if_exists(dir.file("f")), text);
+        EXPECT_EQ(read_in_pieces(dir.file("f")), text);
+    }
 }
 
 // What cannot be read: a file that is not there (also where a file stands in
@@ -77,16 +87,23 @@ TEST(ReadFileIfExists, WhatCannotBeReadIsNothingOrAnError) {
         ::chmod(dir.file("secret").c_str(), 0);
         hand_to_ordinary_user(dir.path());
         const std::string path = dir.file(c.relative_path);
+        // Both ways of reading a file say the same.
+        const std::function<std::optional<std::string>(const std::string&)> readers[] = {
+            [](const std::string& file) { return read_file_if_exists(file); }, read_in_pieces};
         EXPECT_EQ(as_ordinary_user([&]() -> std::string {
-                      try {
-                          const std::optional<std::string> content = read_file_if_exists(path);
-                          return check(c.expected_errno != 0, "no FileError") +
-                                 check(content.has_value(), "read \"" + content.value_or("") + "\"");
-                      } catch (const FileError& e) {
-                          return check(std::string(e.what()) !=
-                                           "Could not read file " + path + ": " + std::strerror(c.expected_errno),
-                                       std::string("error ") + e.what());
+                      std::string problems;
+                      for (const auto& read : readers) {
+                          try {
+                              const std::optional<std::string> content = read(path);
+                              problems += check(c.expected_errno != 0, "no FileError") +
+                                          check(content.has_value(), "read \"" + content.value_or("") + "\"");
+                          } catch (const FileError& e) {
+                              problems += check(std::string(e.what()) != "Could not read file " + path + ": " +
+                                                                             std::strerror(c.expected_errno),
+                                                std::string("error ") + e.what());
+                          }
                       }
+                      return problems;
                   }),
                   "")
             << c.what;
