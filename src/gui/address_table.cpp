@@ -221,8 +221,13 @@ void AddressTable::show(Fill& fill) {
     }
     // Rows left out are hidden, not deleted: the filter shows them again.
     // New rows stand at the end, so the order is made anew whenever there
-    // are any.
-    if (!fill.inserted.empty() || !same_objects(fill.shown, shown_)) {
+    // are any, unless they are all the table holds and all shown: then they
+    // went in in the order shown.
+    int shown_count = 0;
+    Tcl_ListObjLength(nullptr, fill.shown.get(), &shown_count);
+    const bool filled_in_order =
+        rows_.empty() && fill.changed.empty() && fill.inserted.size() == static_cast<std::size_t>(shown_count);
+    if (!filled_in_order && (!fill.inserted.empty() || !same_objects(fill.shown, shown_))) {
         interp_.call(path_, "children", "", fill.shown);
     }
     shown_ = fill.shown;
