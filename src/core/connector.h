@@ -42,8 +42,9 @@ public:
     // (`lent`, a list from get_all_shared() or last_list()): when `*lent` is
     // the list the change starts from and no one else holds it, its records
     // move into the new list instead of being copied, and `*lent` is empty
-    // afterwards. Otherwise, and whenever the change fails, `*lent` holds the
-    // very list it held before, unchanged.
+    // afterwards. Otherwise (also when the store writes the whole list anew),
+    // and whenever the change fails, `*lent` holds the very list it held
+    // before, unchanged.
     using Lent = std::shared_ptr<const AddressList>*;
 
     void delete_by_id(RecordId record_id) { delete_by_id(record_id, nullptr); }

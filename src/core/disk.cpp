@@ -138,12 +138,20 @@ bool read_file_in_pieces(const std::string& path, int& open_error, const std::fu
         return false;
     }
     DescriptorCloser closer(disk, fd);
+    // A megabyte at most; for a smaller file, one byte more than its size
+    // (4 KiB at least), so that its end is seen at the second read.
+    std::size_t buffer_size = std::size_t{1} << 20;
     struct stat st;
-    if (disk.fstat(fd, st) == 0 && S_ISDIR(st.st_mode)) {
-        open_error = EISDIR;
-        return false;
+    if (disk.fstat(fd, st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            open_error = EISDIR;
+            return false;
+        }
+        if (S_ISREG(st.st_mode)) {
+            buffer_size = std::clamp(static_cast<std::size_t>(st.st_size) + 1, std::size_t{4096}, buffer_size);
+        }
     }
-    std::string buffer(std::size_t{1} << 20, '\0');
+    std::string buffer(buffer_size, '\0');
     for (;;) {
         const ssize_t n = disk.read(fd, buffer.data(), buffer.size());
         if (n < 0) {

@@ -309,9 +309,10 @@ void Application::show_records(std::shared_ptr<const AddressList> records, Recor
 
 // Everything that can fail (reading, memory, the counts) happens before the
 // table is touched: a refresh that fails leaves the table, `address_list`
-// and the status bar as they were, so that what the table shows is always
-// what an export writes. `replacement` and `order`, when given, become the
-// new list and its order.
+// and the status bar as they were, so that what the table shows is what an
+// export writes. (Only a change that took the window's list has made the
+// store's new list current before its refresh: see take_changed_list.)
+// `replacement` and `order`, when given, become the new list and its order.
 void Application::refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order) {
     const AddressSearch search = search_field->search();
     AddressTable::Fill fill =
@@ -428,8 +429,9 @@ void Application::insert_record() {
     order.reserve(address_list->size() + 1);
     const bool rows_current = table->holds(address_list);
     model->create_new(record, &address_list);
-    if (take_changed_list(order) && rows_current) table->rows_are_of(address_list, {id_of(record)});
-    populate_table();
+    const bool taken = take_changed_list(order);
+    if (taken && rows_current) table->rows_are_of(address_list, {id_of(record)});
+    show_after_change(taken);
     deselect_tree();
 }
 
@@ -440,16 +442,31 @@ void Application::delete_record() {
         show_error(*root, "Mehrere Adressen ausgewählt", "Es können nur einzelne Adressen gelöscht werden", ".");
         return;
     }
+    bool taken = false;
     if (ask_yes_no(*root, "Eintrag löschen?",
                    "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
         RecordOrder order;
         order.reserve(address_list->size());
         const bool rows_current = table->holds(address_list);
         model->delete_by_id(selected.front(), &address_list);
-        if (take_changed_list(order) && rows_current) table->rows_are_of(address_list, selected);
+        taken = take_changed_list(order);
+        if (taken && rows_current) table->rows_are_of(address_list, selected);
     }
     deselect_tree();
-    populate_table();
+    show_after_change(taken);
+}
+
+// The list in file order after a change: the store's new list, which is the
+// file as the change wrote it and is held already when the change took ours
+// (so a refresh that fails cannot leave the table behind a list read anew),
+// else the file read again.
+void Application::show_after_change(bool taken) {
+    if (!taken) {
+        populate_table();
+        return;
+    }
+    refresh_table(nullptr, nullptr);
+    table->clear_sort_arrow();
 }
 
 // After a change that took the records of the list lent to it, that list is
@@ -508,11 +525,13 @@ void Application::toggle_active() {
         std::tie(length_address_list_active, count_coffee) = counts_before;
         throw;
     }
+    // Only a list the change took is known to be ours with the marks turned.
+    const bool taken = !address_list;
 
     // The store's new list: ours with the marks turned, unless the file was
     // changed by someone else meanwhile, which a refresh then shows.
     std::shared_ptr<const AddressList> records = model->last_list();
-    if (!address_list) {
+    if (taken) {
         // Our list, its records taken by the store's new one, which holds
         // them in the same places, the toggled ones replaced.
         for (const std::size_t place : places) order.push_back(&(*records)[place]);
@@ -530,8 +549,9 @@ void Application::toggle_active() {
     for (const AddressRecord& record : toggled) {
         table->set_cell(id_of(record), record_key::aktiv, text_of(record, record_key::aktiv));
     }
-    // The cells now hold the new list's texts: the next refresh compares none.
-    if (rows_current) table->rows_are_of(address_list, {});
+    // The cells now hold the new list's texts: the next refresh compares
+    // none. A list read anew by the change may differ in other texts too.
+    if (rows_current && taken) table->rows_are_of(address_list, {});
     statusbar->set(status);
 }
 

@@ -124,6 +124,7 @@ private:
     void show_records(std::shared_ptr<const AddressList> records, RecordOrder order);
     void refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order);
     bool take_changed_list(RecordOrder& order) noexcept;
+    void show_after_change(bool taken);
     void open_modal(Window& dialog);
     void reap_dialogs();
     std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);

@@ -196,6 +196,18 @@ TEST_F(TableRefreshTest, EveryRowFollowsTheFileThroughInsertDeleteAndToggle) {
              click_button(".top.filter");
              click_button(".top.filter");
          }},
+        {"toggle after another program changed a text, the ids in their places, then the filter",
+         [&] {
+             std::string text = read_addresses();
+             const auto name = text.find("\"Bernd\"");
+             ASSERT_NE(name, std::string::npos);
+             text.replace(name, 7, "\"Berta\"");
+             write_addresses(text);
+             select({"2"});
+             click_button(".top.toggle");
+             click_button(".top.filter");
+             click_button(".top.filter");
+         }},
     };
     // Rows hidden by the filter stay in the table; rows of deleted addresses go.
     const auto held_rows = [this] {
