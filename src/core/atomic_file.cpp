@@ -117,19 +117,25 @@ void note_unsynced_directory(const std::string& path, const std::string& directo
                  directory.c_str(), std::strerror(error_number));
 }
 
+// A file that could not be opened: when it, or a directory on its path, is
+// not there, that is no error; anything else is.
+void throw_unless_missing(const std::string& path, int open_error) {
+    if (open_error != ENOENT && open_error != ENOTDIR) throw FileError("read", path, open_error);
+}
+
 }  // namespace
 
 std::optional<std::string> read_file_if_exists(const std::string& path, Disk& disk) {
     int open_error = 0;
     std::optional<std::string> content = read_whole_file(path, open_error, disk);
-    if (!content && open_error != ENOENT && open_error != ENOTDIR) throw FileError("read", path, open_error);
+    if (!content) throw_unless_missing(path, open_error);
     return content;
 }
 
 bool read_pieces_if_exists(const std::string& path, const std::function<void(std::string_view)>& piece, Disk& disk) {
     int open_error = 0;
     if (read_file_in_pieces(path, open_error, piece, disk)) return true;
-    if (open_error != ENOENT && open_error != ENOTDIR) throw FileError("read", path, open_error);
+    throw_unless_missing(path, open_error);
     return false;
 }
 

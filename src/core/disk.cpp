@@ -95,36 +95,57 @@ FileError FileError::directory_not_created(std::string path, int error_number, c
     return {text, Kind::create_directory, std::move(path), error_number};
 }
 
-std::optional<std::string> read_whole_file(const std::string& path, int& open_error, Disk& disk) {
+namespace {
+
+// Opens `path` for one of the whole-file reads below: -1, with `open_error`
+// set, when it cannot be opened, and EISDIR for a directory, which opens but
+// has no content. `size` is a regular file's size, else 0.
+int open_for_reading(const std::string& path, int& open_error, std::size_t& size, Disk& disk) {
     const int fd = disk.open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         open_error = errno;
-        return std::nullopt;
+        return -1;
     }
+    size = 0;
+    struct stat st;
+    if (disk.fstat(fd, st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            disk.close(fd);
+            open_error = EISDIR;
+            return -1;
+        }
+        if (S_ISREG(st.st_mode) && st.st_size > 0) size = static_cast<std::size_t>(st.st_size);
+    }
+    return fd;
+}
+
+// One read into `room` bytes at `into`, taken again when a signal interrupts
+// it; 0 at the end of the file. A failed read throws FileError("read").
+std::size_t read_some(Disk& disk, int fd, char* into, std::size_t room, const std::string& path) {
+    for (;;) {
+        const ssize_t n = disk.read(fd, into, room);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw FileError("read", path, errno);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> read_whole_file(const std::string& path, int& open_error, Disk& disk) {
+    std::size_t expected = 0;
+    const int fd = open_for_reading(path, open_error, expected, disk);
+    if (fd < 0) return std::nullopt;
     DescriptorCloser closer(disk, fd);
     // Read straight into a string of the file's size: a large address file
     // is then neither copied through a buffer nor grown step by step.
-    struct stat st;
-    std::size_t expected = 0;
-    if (disk.fstat(fd, st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            open_error = EISDIR;
-            return std::nullopt;
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
-    }
     std::string content;
     std::size_t size = 0;
     for (;;) {
         // One byte more than expected, so the end of the file is seen at once.
         if (content.size() < size + 1) content.resize(std::max(expected + 1, std::max<std::size_t>(size * 2, 65536)));
-        const ssize_t n = disk.read(fd, content.data() + size, content.size() - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError("read", path, errno);
-        }
+        const std::size_t n = read_some(disk, fd, content.data() + size, content.size() - size, path);
         if (n == 0) break;
-        size += static_cast<std::size_t>(n);
+        size += n;
     }
     content.resize(size);
     return content;
@@ -132,34 +153,17 @@ std::optional<std::string> read_whole_file(const std::string& path, int& open_er
 
 bool read_file_in_pieces(const std::string& path, int& open_error, const std::function<void(std::string_view)>& piece,
                          Disk& disk) {
-    const int fd = disk.open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        open_error = errno;
-        return false;
-    }
+    std::size_t expected = 0;
+    const int fd = open_for_reading(path, open_error, expected, disk);
+    if (fd < 0) return false;
     DescriptorCloser closer(disk, fd);
     // A megabyte at most; for a smaller file, one byte more than its size
     // (4 KiB at least), so that its end is seen at the second read.
-    std::size_t buffer_size = std::size_t{1} << 20;
-    struct stat st;
-    if (disk.fstat(fd, st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            open_error = EISDIR;
-            return false;
-        }
-        if (S_ISREG(st.st_mode)) {
-            buffer_size = std::clamp(static_cast<std::size_t>(st.st_size) + 1, std::size_t{4096}, buffer_size);
-        }
-    }
-    std::string buffer(buffer_size, '\0');
+    std::string buffer(std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 20), '\0');
     for (;;) {
-        const ssize_t n = disk.read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError("read", path, errno);
-        }
+        const std::size_t n = read_some(disk, fd, buffer.data(), buffer.size(), path);
         if (n == 0) return true;
-        piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        piece(std::string_view(buffer.data(), n));
     }
 }
 
