@@ -35,18 +35,30 @@ void draw_arrow(tk::Interp& interp, const std::string& image, bool pointing_up) 
     }
 }
 
-// Whether the lists `a` and `b` hold the very same objects, one by one.
-bool same_objects(const tk::Obj& a, const tk::Obj& b) {
-    if (!a.get() || !b.get()) return false;
-    int a_count = 0;
-    int b_count = 0;
-    Tcl_Obj** a_items = nullptr;
-    Tcl_Obj** b_items = nullptr;
-    if (Tcl_ListObjGetElements(nullptr, a.get(), &a_count, &a_items) != TCL_OK ||
-        Tcl_ListObjGetElements(nullptr, b.get(), &b_count, &b_items) != TCL_OK || a_count != b_count) {
+// Whether the rows stand in the order `shown` once the rows `deleted` have
+// gone from `before` and the rows `inserted` have gone in at its end: then
+// the toolkit need not reorder them all (at 100000 rows that costs tens of
+// milliseconds).
+bool order_follows(const tk::Obj& before, const std::vector<tk::Obj>& deleted,
+                   const std::vector<AddressTable::Row>& inserted, const std::vector<tk::Obj>& shown) {
+    int before_count = 0;
+    Tcl_Obj** before_items = nullptr;
+    if (before.get() && Tcl_ListObjGetElements(nullptr, before.get(), &before_count, &before_items) != TCL_OK) {
         return false;
     }
-    return std::equal(a_items, a_items + a_count, b_items);
+    std::unordered_set<const Tcl_Obj*> gone;
+    for (const tk::Obj& row : deleted) gone.insert(row.get());
+    auto next = shown.begin();
+    for (int i = 0; i < before_count; ++i) {
+        if (gone.contains(before_items[i])) continue;
+        if (next == shown.end() || next->get() != before_items[i]) return false;
+        ++next;
+    }
+    for (const AddressTable::Row& row : inserted) {
+        if (next == shown.end() || next->get() != row.id.get()) return false;
+        ++next;
+    }
+    return next == shown.end();
 }
 
 // A row id, the record id as decimal text, read back.
@@ -196,6 +208,7 @@ AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList
             if (!fill.rows.contains(id)) deleted.push_back(row.id);
         }
     }
+    fill.reorder = !order_follows(shown_, deleted, fill.inserted, shown);
     fill.deleted = tk::list(deleted);
     fill.shown = tk::list(shown);
     return fill;
@@ -220,16 +233,7 @@ void AddressTable::show(Fill& fill) {
         interp_.eval(words);
     }
     // Rows left out are hidden, not deleted: the filter shows them again.
-    // New rows stand at the end, so the order is made anew whenever there
-    // are any, unless they are all the table holds and all shown: then they
-    // went in in the order shown.
-    int shown_count = 0;
-    Tcl_ListObjLength(nullptr, fill.shown.get(), &shown_count);
-    const bool filled_in_order =
-        rows_.empty() && fill.changed.empty() && fill.inserted.size() == static_cast<std::size_t>(shown_count);
-    if (!filled_in_order && (!fill.inserted.empty() || !same_objects(fill.shown, shown_))) {
-        interp_.call(path_, "children", "", fill.shown);
-    }
+    if (fill.reorder) interp_.call(path_, "children", "", fill.shown);
     shown_ = fill.shown;
     if (fill.rows_kept) {
         for (const RecordId id : fill.gone) rows_.erase(id);

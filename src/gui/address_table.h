@@ -40,6 +40,7 @@ public:
         tk::Obj shown;               // the ids of the rows to show, top to bottom
         Rows rows;                   // the table's rows once these changes show
         bool rows_kept = false;      // the rows are the table's own, with the changes above made to them
+        bool reorder = true;         // the rows shown must be put in order: they do not follow it already
         std::shared_ptr<const AddressList> list;
     };
 
@@ -123,7 +124,8 @@ private:
     std::weak_ptr<const AddressList> list_;
     // The records of list_ whose rows may hold other texts.
     std::unordered_set<RecordId> touched_;
-    // The ids last given to the table to show, in order: the same ids again
-    // need no new order, which the toolkit takes a while to make of a long list.
+    // The ids of the rows the table shows, in order (the toolkit's own list
+    // of them): an order that follows from it needs no reordering, which the
+    // toolkit takes a while to do for a long list.
     tk::Obj shown_;
 };

@@ -227,3 +227,40 @@ TEST_F(TableRefreshTest, EveryRowFollowsTheFileThroughInsertDeleteAndToggle) {
         EXPECT_EQ(held_rows(), expected_ids);
     }
 }
+
+// Insert and Delete change only the rows they touch; whatever the toolkit is
+// spared (putting every row in order anew), the rows shown must stand in the
+// order of the file, and the filter must still hide and show the right ones.
+TEST_F(TableRefreshTest, RowsStandInFileOrderAfterEachInsertAndDelete) {
+    write_addresses(address_file_of({record_json(0, "x", "Beta", "b"), record_json(1, "", "Alpha", "a"),
+                                     record_json(2, "x", "Gamma", "g"), record_json(3, "", "Delta", "d")}));
+    start();
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"1", "0", "3", "2"}));  // by company
+    const auto delete_row = [this](const char* id) {
+        eval(Application::table_path, "selection", "set", tk::list({id}));
+        answer_next_message_box("yes");
+        click_button(".top.delete");
+    };
+    const auto sort_by_name = [this] {
+        const auto [x, y] = heading_point(2);
+        click(Application::table_path, x, y);
+    };
+    const std::vector<std::tuple<const char*, std::function<void()>, std::vector<std::string>>> steps = {
+        {"insert after the sorted start", [&] { click_button(".top.insert"); }, {"0", "1", "2", "3", "4"}},
+        {"insert in file order", [&] { click_button(".top.insert"); }, {"0", "1", "2", "3", "4", "5"}},
+        {"delete in the middle", [&] { delete_row("2"); }, {"0", "1", "3", "4", "5"}},
+        {"the filter on", [&] { click_button(".top.filter"); }, {"0", "4", "5"}},
+        {"insert under the filter", [&] { click_button(".top.insert"); }, {"0", "4", "5", "6"}},
+        {"delete under the filter", [&] { delete_row("4"); }, {"0", "5", "6"}},
+        {"the filter off", [&] { click_button(".top.filter"); }, {"0", "1", "3", "5", "6"}},
+        // Descending: the start's order counts as sorted by name.
+        {"a sort by name", sort_by_name, {"3", "0", "1", "5", "6"}},
+        {"delete after the sort", [&] { delete_row("1"); }, {"0", "3", "5", "6"}},
+    };
+    for (const auto& [what, step, expected] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        EXPECT_EQ(table_ids(), expected);
+        EXPECT_EQ(selected_ids(), std::vector<std::string>{});
+    }
+}
