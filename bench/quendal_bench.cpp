@@ -302,6 +302,18 @@ public:
             if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
         });
     }
+    // A click on a heading that shows the rows in another order
+    // (floor_heading_click); the table must be filled and the orders made.
+    double heading_click() {
+        const tk::Obj word("floor_heading_click");
+        Tcl_Obj* raw = word.get();
+        return ms_of([&] {
+            if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
+        });
+    }
+    void sort_orders() {
+        if (Tcl_Eval(bare_, "floor_sort_orders") != TCL_OK) fail(Tcl_GetStringResult(bare_));
+    }
     // A fresh interpreter with Tk, its window and an empty table shown.
     double tk_start() {
         Tcl_Interp* fresh = nullptr;
@@ -441,6 +453,15 @@ void register_benchmarks() {
         for (auto _ : state) {
             const double ms = f.redraw();
             samples["tk_redraw"].push_back(ms);
+            state.SetIterationTime(ms / 1000.0);
+        }
+    });
+    add("tk/heading_click", reps, [&f](benchmark::State& state) {
+        f.fill(false);
+        f.sort_orders();
+        for (auto _ : state) {
+            const double ms = f.heading_click();
+            samples["tk_heading_click"].push_back(ms);
             state.SetIterationTime(ms / 1000.0);
         }
     });
@@ -608,7 +629,10 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
     if (records <= 10000 || records == 100000) v = met(ms <= limit, "(<= " + fixed(limit, 0) + " ms)");
     // Whatever a command changes in the rows shown, the toolkit draws the
     // visible rows again, and that alone may take most of the time allowed.
-    if (ms > limit && key != "export" && result.at("figures").contains("tk_redraw")) {
+    if (key == "sort" && ms > limit && result.at("figures").contains("tk_heading_click")) {
+        const double click = result.at("figures").at("tk_heading_click").get<double>();
+        v += " of which " + ms_text(click) + " ms Tk's heading click and reorder";
+    } else if (ms > limit && key != "export" && result.at("figures").contains("tk_redraw")) {
         const double redraw = result.at("figures").at("tk_redraw").get<double>();
         v += " of which " + ms_text(redraw) + " ms Tk's redraw";
     }
@@ -684,6 +708,8 @@ void print_table(const std::vector<Json>& results) {
     row("tclsh: peak memory", [](const Json& r) { return r.at("tk_alone").at("peak_kib").get<double>() / 1024.0; });
     row("bare Tk: one changed cell drawn again, best",
         [](const Json& r) { return r.at("figures").at("tk_redraw").get<double>(); });
+    row("bare Tk: a heading click that shows every row in another order, best",
+        [](const Json& r) { return r.at("figures").at("tk_heading_click").get<double>(); });
     row("the file parsed by nlohmann: the heap it takes",
         [](const Json& r) { return r.at("json_kib").get<double>() / 1024.0; });
     out << std::flush;

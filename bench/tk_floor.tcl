@@ -27,6 +27,40 @@ proc floor_redraw {} {
     update
 }
 
+# A click on a heading, as the program's benchmark makes it, whose binding
+# shows the rows in another order with an arrow in that heading: what the
+# toolkit alone costs a sort (the orders are made beforehand by
+# floor_sort_orders). The toolkit's own bindings look up the row under the
+# pointer on each event, and above the rows that walks every row.
+proc floor_heading_click {} {
+    set x [expr {[.t column 0 -width] + 10}]
+    event generate .t <Motion> -x $x -y 8
+    event generate .t <ButtonPress-1> -x $x -y 8
+    event generate .t <ButtonRelease-1> -x $x -y 8
+    update
+}
+
+# The two orders floor_heading_click shows in turn: the rows by the second
+# column's text, up and down.
+proc floor_sort_orders {} {
+    set rows {}
+    foreach id [.t children {}] { lappend rows [list $id [.t set $id 1]] }
+    set up {}
+    foreach row [lsort -index 1 $rows] { lappend up [lindex $row 0] }
+    set ::floor_orders [list $up [lreverse $up]]
+    set ::floor_turn 0
+    if {"floor_arrow" ni [image names]} { image create photo floor_arrow -width 9 -height 5 }
+    bind .t <ButtonRelease-1> {
+        .t selection set {}
+        .t focus {}
+        .t children {} [lindex $::floor_orders $::floor_turn]
+        set ::floor_turn [expr {1 - $::floor_turn}]
+        foreach column {0 1 2 3 4 5 6} {
+            .t heading $column -image [expr {$column == 1 ? "floor_arrow" : ""}]
+        }
+    }
+}
+
 # Delete every row, insert the rows (only the active ones when asked), draw.
 proc floor_fill {rows only_active} {
     .t delete [.t children {}]
