@@ -311,6 +311,14 @@ public:
             if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
         });
     }
+    // The question of "Delete" shown and answered "yes" (floor_question).
+    double question() {
+        const tk::Obj word("floor_question");
+        Tcl_Obj* raw = word.get();
+        return ms_of([&] {
+            if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
+        });
+    }
     void sort_orders() {
         if (Tcl_Eval(bare_, "floor_sort_orders") != TCL_OK) fail(Tcl_GetStringResult(bare_));
     }
@@ -379,12 +387,6 @@ void register_benchmarks() {
     const auto reload_floor = [&f] { return f.parse() + f.fill(false); };
     const auto rewrite_and_reload_floor = [&f] { return f.parse_dump_write() + f.parse() + f.fill(false); };
 
-    add("app/start", reps, [&f](benchmark::State& state) {
-        for (auto _ : state) {
-            app.reset();
-            measure(state, "start", start_program, [&f] { return f.tk_start() + f.parse() + f.fill(false); });
-        }
-    });
     add("app/table_fill", reps, [&f](benchmark::State& state) {
         for (auto _ : state) {
             measure(
@@ -448,6 +450,16 @@ void register_benchmarks() {
             command::check_exported();
         }
     });
+    // The commands run in the window of the process's first start, as the
+    // user's do; each start after it builds its window in the memory that
+    // the one before left behind, where the toolkit's walks over all rows
+    // come out up to twice as slow.
+    add("app/start", reps, [&f](benchmark::State& state) {
+        for (auto _ : state) {
+            app.reset();
+            measure(state, "start", start_program, [&f] { return f.tk_start() + f.parse() + f.fill(false); });
+        }
+    });
     add("tk/redraw", reps, [&f](benchmark::State& state) {
         f.fill(false);
         for (auto _ : state) {
@@ -462,6 +474,23 @@ void register_benchmarks() {
         for (auto _ : state) {
             const double ms = f.heading_click();
             samples["tk_heading_click"].push_back(ms);
+            state.SetIterationTime(ms / 1000.0);
+        }
+    });
+    add("tk/question", reps, [&f](benchmark::State& state) {
+        f.fill(false);
+        for (auto _ : state) {
+            const double ms = f.question();
+            samples["tk_question"].push_back(ms);
+            state.SetIterationTime(ms / 1000.0);
+        }
+    });
+    add("disk/synced_write", reps, [&f](benchmark::State& state) {
+        f.parse();
+        f.dump();
+        for (auto _ : state) {
+            const double ms = f.write();
+            samples["synced_write"].push_back(ms);
             state.SetIterationTime(ms / 1000.0);
         }
     });
@@ -547,6 +576,41 @@ long peak_of_commands() {
     return peak;
 }
 
+// The program's start in a process that has done nothing before it, as the
+// user's start is: run as `quendal_bench --start-once OUT` with HOME set to
+// the prepared work directory. Writes the start's ms and the rows shown.
+int start_once(const std::string& out_file) {
+    const auto from = Clock::now();
+    app = std::make_unique<Application>(Application::StartMode::build_only);
+    settle();
+    const double ms = ms_since(from);
+    const std::size_t rows = app->addresses().size();
+    app.reset();
+    write_text(out_file, "start_fresh " + std::to_string(ms) + "\nrows " + std::to_string(rows) + "\n");
+    return 0;
+}
+
+double fresh_program_start() {
+    const std::string out_file = setup.work + "/start-once.txt";
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child < 0) fail("fork failed");
+    if (child == 0) {
+        ::execl("/proc/self/exe", "quendal_bench", "--start-once", out_file.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the start in a fresh process failed");
+    std::istringstream lines(read_text(out_file));
+    std::string name;
+    double ms = 0;
+    double rows = 0;
+    lines >> name >> ms >> name >> rows;
+    check(rows == static_cast<double>(setup.records), "the start in a fresh process shows every address");
+    return ms;
+}
+
 // Runs tk_floor.tcl in tclsh: its figures in ms and its peak memory in KiB.
 Json run_tk_floor_alone(const AddressList& records) {
     const std::string rows_file = setup.work + "/rows.tcl";
@@ -587,7 +651,9 @@ struct Figure {
 
 const std::vector<Figure>& figures() {
     static const std::vector<Figure> list = {
-        {"start", "Start to a filled, idle table", "fresh Tk interpreter with window and table + parse + fill"},
+        {"start_fresh", "Start in a fresh process to a filled, idle table",
+         "tclsh: reading the rows (a file of Tcl lists) + package require Tk, window and table + first fill"},
+        {"start", "Start again in the same process", "fresh Tk interpreter with window and table + parse + fill"},
         {"table_fill", "Table fill", "Tk fill"},
         {"sort", "Heading sort", "parse + Tk fill"},
         {"filter_on", "\"Filter aktiv\" on", "parse + Tk fill of the active rows"},
@@ -620,21 +686,33 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
     const auto met = [](bool yes, const std::string& target) {
         return std::string(yes ? "met" : "MISSED") + " " + target;
     };
-    if (key == "start") return met(ratio <= 1.1, "(<= 1.1x)");
+    if (key == "start" || key == "start_fresh") return met(ratio <= 1.1, "(<= 1.1x)");
     if (key == "table_fill") return met(ratio <= 1.2, "(<= 1.2x)");
     if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
     if (key.starts_with("store_")) return "";
     std::string v;
     const double limit = records <= 10000 ? 20 : 150;
     if (records <= 10000 || records == 100000) v = met(ms <= limit, "(<= " + fixed(limit, 0) + " ms)");
-    // Whatever a command changes in the rows shown, the toolkit draws the
-    // visible rows again, and that alone may take most of the time allowed.
-    if (key == "sort" && ms > limit && result.at("figures").contains("tk_heading_click")) {
-        const double click = result.at("figures").at("tk_heading_click").get<double>();
-        v += " of which " + ms_text(click) + " ms Tk's heading click and reorder";
-    } else if (ms > limit && key != "export" && result.at("figures").contains("tk_redraw")) {
-        const double redraw = result.at("figures").at("tk_redraw").get<double>();
-        v += " of which " + ms_text(redraw) + " ms Tk's redraw";
+    // Where a command misses: what the toolkit and the disk alone take of
+    // it, each measured by itself.
+    const Json& measured = result.at("figures");
+    std::vector<std::string> parts;
+    const auto part = [&](const char* floor, const char* what) {
+        if (measured.contains(floor)) parts.push_back(ms_text(measured.at(floor).get<double>()) + " ms " + what);
+    };
+    if (ms > limit && key == "sort") {
+        part("tk_heading_click", "Tk's heading click and reorder");
+    } else if (ms > limit && key != "export") {
+        // Whatever a command changes in the rows shown, the toolkit draws
+        // the visible rows again.
+        part("tk_redraw", "Tk's redraw");
+        if (key == "insert" || key == "delete" || key.starts_with("toggle_"))
+            part("synced_write", "the file's synced write");
+        if (key == "delete") part("tk_question", "Tk's question box");
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        v += i == 0 ? " of which " : i + 1 == parts.size() ? " and " : ", ";
+        v += parts[i];
     }
     if (key == "toggle_100" && result.at("figures").contains("toggle_1")) {
         const double single = result.at("figures").at("toggle_1").get<double>();
@@ -701,6 +779,7 @@ void print_table(const std::vector<Json>& results) {
     row("address file size", [](const Json& r) { return r.at("file_bytes").get<double>() / (1024.0 * 1024.0); });
     row("program's first start in its process",
         [](const Json& r) { return r.at("figures").at("start_cold").get<double>(); });
+    row("tclsh: reading the rows", [](const Json& r) { return r.at("tk_alone").at("rows_read").get<double>(); });
     row("tclsh: package require Tk, window, table",
         [](const Json& r) { return r.at("tk_alone").at("tk_start").get<double>(); });
     row("tclsh: first fill", [](const Json& r) { return r.at("tk_alone").at("fill_cold").get<double>(); });
@@ -710,6 +789,10 @@ void print_table(const std::vector<Json>& results) {
         [](const Json& r) { return r.at("figures").at("tk_redraw").get<double>(); });
     row("bare Tk: a heading click that shows every row in another order, best",
         [](const Json& r) { return r.at("figures").at("tk_heading_click").get<double>(); });
+    row("bare Tk: the question of \"Delete\" shown and answered, best",
+        [](const Json& r) { return r.at("figures").at("tk_question").get<double>(); });
+    row("the address file's bytes written, synced and renamed, best",
+        [](const Json& r) { return r.at("figures").at("synced_write").get<double>(); });
     row("the file parsed by nlohmann: the heap it takes",
         [](const Json& r) { return r.at("json_kib").get<double>() / 1024.0; });
     out << std::flush;
@@ -723,6 +806,7 @@ int main(int argc, char** argv) {
     std::string results_file;
     std::string only = ".";
     std::vector<std::string> tables;
+    std::string start_once_file;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -741,6 +825,8 @@ int main(int argc, char** argv) {
             setup.reps_toggle_100 = std::stoi(value());
         else if (arg == "--only")
             only = value();
+        else if (arg == "--start-once")
+            start_once_file = value();
         else if (arg == "--table") {
             while (i + 1 < argc) tables.push_back(argv[++i]);
         } else
@@ -751,6 +837,10 @@ int main(int argc, char** argv) {
         for (const std::string& file : tables) results.push_back(Json::parse(read_text(file)));
         print_table(results);
         return 0;
+    }
+    if (!start_once_file.empty()) {
+        Tcl_FindExecutable(argv[0]);
+        return start_once(start_once_file);
     }
     if (setup.address_source.empty() || results_file.empty() || setup.tk_floor_script.empty()) {
         std::cerr << "usage: " << argv[0]
@@ -772,6 +862,14 @@ int main(int argc, char** argv) {
         setup.records = records.size();
         setup.active = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), is_active));
         tk_alone = run_tk_floor_alone(records);
+        // The user's start: the program in a fresh process, in turn with the
+        // bare Tk script's start and first fill in a fresh tclsh.
+        for (int run = 0; run < 3; ++run) {
+            samples["start_fresh"].push_back(fresh_program_start());
+            const Json tk = run == 0 ? tk_alone : run_tk_floor_alone(records);
+            samples["floor:start_fresh"].push_back(tk.at("rows_read").get<double>() + tk.at("tk_start").get<double>() +
+                                                   tk.at("fill_cold").get<double>());
+        }
     }
     // The heap that the parsed file takes while it is held.
     long json_kib = 0;

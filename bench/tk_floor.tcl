@@ -61,6 +61,24 @@ proc floor_sort_orders {} {
     }
 }
 
+# The question that "Delete" asks, answered "yes" as soon as it shows, and
+# the table drawn again once it has gone: what the toolkit costs the asking.
+proc floor_question {} {
+    after 1 floor_answer_yes
+    set answer [tk_messageBox -icon question -type yesno -default yes -title "Eintrag löschen?" \
+        -message "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden" -parent .]
+    update
+    if {$answer ne "yes"} { error "the question was answered $answer" }
+}
+proc floor_answer_yes {} {
+    set box .__tk__messagebox
+    if {[winfo exists $box] && [winfo viewable $box]} {
+        $box.yes invoke
+    } else {
+        after 1 floor_answer_yes
+    }
+}
+
 # Delete every row, insert the rows (only the active ones when asked), draw.
 proc floor_fill {rows only_active} {
     .t delete [.t children {}]
@@ -81,11 +99,13 @@ proc floor_timed {script} {
 if {[info exists ::quendal_floor_embedded]} return
 
 lassign $argv rows_file repeats
-set f [open $rows_file r]
-fconfigure $f -encoding utf-8
-set rows [read $f]
-close $f
-set rows [lrange $rows 0 end]  ;# parsed as a list here, not inside the timing
+set rows_read [floor_timed {
+    set f [open $rows_file r]
+    fconfigure $f -encoding utf-8
+    set rows [read $f]
+    close $f
+    set rows [lrange $rows 0 end]  ;# parsed as a list
+}]
 
 set tk_start [floor_timed {
     package require Tk
@@ -96,6 +116,7 @@ set all {}
 for {set i 0} {$i < $repeats} {incr i} {
     lappend all [floor_timed {floor_fill $rows 0}]
 }
+puts "rows_read $rows_read"
 puts "tk_start $tk_start"
 puts "fill_cold $fill_cold"
 puts "fill_all [lindex [lsort -integer $all] 0]"
