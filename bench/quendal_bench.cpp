@@ -294,31 +294,13 @@ public:
             if (Tcl_EvalObjv(bare_, 3, raw.data(), TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
         });
     }
-    // One changed cell drawn again (floor_redraw); the table must be filled.
-    double redraw() {
-        const tk::Obj word("floor_redraw");
-        Tcl_Obj* raw = word.get();
-        return ms_of([&] {
-            if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
-        });
-    }
-    // A click on a heading that shows the rows in another order
-    // (floor_heading_click); the table must be filled and the orders made.
-    double heading_click() {
-        const tk::Obj word("floor_heading_click");
-        Tcl_Obj* raw = word.get();
-        return ms_of([&] {
-            if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
-        });
-    }
-    // The question of "Delete" shown and answered "yes" (floor_question).
-    double question() {
-        const tk::Obj word("floor_question");
-        Tcl_Obj* raw = word.get();
-        return ms_of([&] {
-            if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
-        });
-    }
+    // One changed cell drawn again; the table must be filled.
+    double redraw() { return timed("floor_redraw"); }
+    // A click on a heading that shows the rows in another order; the table
+    // must be filled and the orders made (sort_orders).
+    double heading_click() { return timed("floor_heading_click"); }
+    // The question of "Delete" shown and answered "yes".
+    double question() { return timed("floor_question"); }
     void sort_orders() {
         if (Tcl_Eval(bare_, "floor_sort_orders") != TCL_OK) fail(Tcl_GetStringResult(bare_));
     }
@@ -336,6 +318,15 @@ public:
     }
 
 private:
+    // A procedure of the bare Tk script, without arguments.
+    double timed(const char* procedure) {
+        const tk::Obj word(procedure);
+        Tcl_Obj* raw = word.get();
+        return ms_of([&] {
+            if (Tcl_EvalObjv(bare_, 1, &raw, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
+        });
+    }
+
     static Tcl_Interp* new_bare_interp() {
         Tcl_Interp* interp = Tcl_CreateInterp();
         if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) fail(Tcl_GetStringResult(interp));
@@ -460,40 +451,36 @@ void register_benchmarks() {
             measure(state, "start", start_program, [&f] { return f.tk_start() + f.parse() + f.fill(false); });
         }
     });
-    add("tk/redraw", reps, [&f](benchmark::State& state) {
-        f.fill(false);
-        for (auto _ : state) {
-            const double ms = f.redraw();
-            samples["tk_redraw"].push_back(ms);
-            state.SetIterationTime(ms / 1000.0);
-        }
-    });
-    add("tk/heading_click", reps, [&f](benchmark::State& state) {
-        f.fill(false);
-        f.sort_orders();
-        for (auto _ : state) {
-            const double ms = f.heading_click();
-            samples["tk_heading_click"].push_back(ms);
-            state.SetIterationTime(ms / 1000.0);
-        }
-    });
-    add("tk/question", reps, [&f](benchmark::State& state) {
-        f.fill(false);
-        for (auto _ : state) {
-            const double ms = f.question();
-            samples["tk_question"].push_back(ms);
-            state.SetIterationTime(ms / 1000.0);
-        }
-    });
-    add("disk/synced_write", reps, [&f](benchmark::State& state) {
-        f.parse();
-        f.dump();
-        for (auto _ : state) {
-            const double ms = f.write();
-            samples["synced_write"].push_back(ms);
-            state.SetIterationTime(ms / 1000.0);
-        }
-    });
+    // A floor part measured by itself, after `prepare`, as the figure `sample`.
+    const auto add_part = [reps, &add](const char* name, const char* sample, const std::function<void()>& prepare,
+                                       const std::function<double()>& part) {
+        add(name, reps, [sample, prepare, part](benchmark::State& state) {
+            prepare();
+            for (auto _ : state) {
+                const double ms = part();
+                samples[sample].push_back(ms);
+                state.SetIterationTime(ms / 1000.0);
+            }
+        });
+    };
+    add_part(
+        "tk/redraw", "tk_redraw", [&f] { f.fill(false); }, [&f] { return f.redraw(); });
+    add_part(
+        "tk/heading_click", "tk_heading_click",
+        [&f] {
+            f.fill(false);
+            f.sort_orders();
+        },
+        [&f] { return f.heading_click(); });
+    add_part(
+        "tk/question", "tk_question", [&f] { f.fill(false); }, [&f] { return f.question(); });
+    add_part(
+        "disk/synced_write", "synced_write",
+        [&f] {
+            f.parse();
+            f.dump();
+        },
+        [&f] { return f.write(); });
     add("store/load", reps, [&f](benchmark::State& state) {
         Config config;
         JSONConnector store(config);
