@@ -431,8 +431,7 @@ void Application::insert_record() {
     model->create_new(record, &address_list);
     const bool taken = take_changed_list(order);
     if (taken && rows_current) table->rows_are_of(address_list, {id_of(record)});
-    show_after_change(taken);
-    deselect_tree();
+    show_after_change(taken);  // leaves no row selected
 }
 
 void Application::delete_record() {
@@ -452,8 +451,14 @@ void Application::delete_record() {
         taken = take_changed_list(order);
         if (taken && rows_current) table->rows_are_of(address_list, selected);
     }
-    deselect_tree();
-    show_after_change(taken);
+    // The refresh leaves no row selected: clearing the selection costs the
+    // toolkit a walk over every row, so only a refresh that fails needs it.
+    try {
+        show_after_change(taken);
+    } catch (...) {
+        deselect_tree();
+        throw;
+    }
 }
 
 // The list in file order after a change: the store's new list, which is the

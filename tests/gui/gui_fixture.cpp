@@ -266,9 +266,17 @@ void GuiTest::answer_next_message_box(const std::string& button) {
     auto waiter = std::make_unique<Waiter>();
     waiter->test = this;
     auto box = std::make_shared<std::string>();
-    waiter->ready = [this, box] {
+    // Answers given one after the other answer the boxes in turn: each
+    // waits for the ones before it, and for a box none of them has answered.
+    const Waiter* self = waiter.get();
+    waiter->ready = [this, box, self] {
+        for (const auto& other : waiters_) {
+            if (other.get() == self) break;
+            if (other->answers_message_box && !other->done) return false;
+        }
         *box = tcl().call("::quendal_test_find_messagebox").str();
-        return !box->empty();
+        return !box->empty() && std::find(handled_boxes_.begin(), handled_boxes_.end(), eval("winfo", "id", *box)) ==
+                                    handled_boxes_.end();
     };
     waiter->answers_message_box = true;
     waiter->action = [this, box, button] {

@@ -98,6 +98,7 @@ protected:
     // Each box seen is recorded in `message_boxes`. A box that shows while no
     // answer is pending is recorded in `unexpected_message_boxes`, closed the
     // way the window manager's close button would, and fails the test.
+    // Several answers given at once answer the next boxes in turn.
     void answer_next_message_box(const std::string& button);
     // Runs `action` once the toplevel `path` exists and is viewable.
     void when_window_appears(const std::string& path, std::function<void()> action);

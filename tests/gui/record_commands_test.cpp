@@ -77,6 +77,22 @@ TEST_F(RecordCommandsTest, DeleteAnsweredNoOrEscapeKeepsTheAddressAndClearsTheSe
     }
 }
 
+TEST_F(RecordCommandsTest, ADeleteWhoseRefreshFailsStillClearsTheSelection) {
+    write_addresses(address_file_of({record_json(1, "x", "B", "b"), record_json(0, "x", "A", "a")}));
+    start();
+    click_row("0");
+    // Damaged by hand while the row is selected: the refresh after the
+    // question cannot read the file.
+    write_addresses("[{\"record_id\": 0}, kaputt]");
+    answer_next_message_box("no");
+    answer_next_message_box("ok");
+    click_button(".top.delete");
+    ASSERT_EQ(message_boxes.size(), 2u);
+    EXPECT_NE(message_boxes[1].message.find("beschädigt"), std::string::npos) << message_boxes[1].message;
+    EXPECT_TRUE(selected_ids().empty());
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1"}));  // as before the question
+}
+
 TEST_F(RecordCommandsTest, DeleteOfTheLastAddressEmptiesTableAndCounts) {
     write_addresses(address_file_of({record_json(3, "x", "A", "a", "4")}));
     start();
