@@ -22,7 +22,12 @@ cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 trap cleanup EXIT
 display=""
 for n in $(seq 121 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  # A server started from another view of the file system (a chroot, a
+  # container) leaves no file here but answers on the display's abstract socket.
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && ! xdpyinfo -display ":$n" >/dev/null 2>&1; then
+    display=":$n"
+    break
+  fi
 done
 [ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
 Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$results_dir/xvfb.log" 2>&1 &
@@ -31,7 +36,10 @@ for _ in $(seq 1 100); do
   if xdpyinfo -display "$display" >/dev/null 2>&1; then break; fi
   sleep 0.1
 done
-xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+if ! xdpyinfo -display "$display" >/dev/null 2>&1 || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  echo "Xvfb did not start" >&2
+  exit 1
+fi
 export DISPLAY="$display"
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -11,7 +11,12 @@ cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 trap cleanup EXIT
 display=""
 for n in $(seq 91 120); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  # A server started from another view of the file system (a chroot, a
+  # container) leaves no file here but answers on the display's abstract socket.
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && ! xdpyinfo -display ":$n" >/dev/null 2>&1; then
+    display=":$n"
+    break
+  fi
 done
 [ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
 # Access control stays on (never -ac): Tk refuses its send command on a
@@ -24,7 +29,12 @@ for _ in $(seq 1 100); do
   if xdpyinfo -display "$display" >/dev/null 2>&1; then break; fi
   sleep 0.1
 done
-xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat /tmp/quendal-xvfb.log >&2; exit 1; }
+# Answered by our own server, which is still running.
+if ! xdpyinfo -display "$display" >/dev/null 2>&1 || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  echo "Xvfb did not start" >&2
+  cat /tmp/quendal-xvfb.log >&2
+  exit 1
+fi
 export DISPLAY="$display"
 
 # Each run leaves a JUnit report, from which the end of this script lists the
