@@ -20,27 +20,10 @@ mkdir -p "$data_dir" "$results_dir"
 xvfb_pid=""
 cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
 trap cleanup EXIT
-display=""
-for n in $(seq 121 160); do
-  # A server started from another view of the file system (a chroot, a
-  # container) leaves no file here but answers on the display's abstract socket.
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && ! xdpyinfo -display ":$n" >/dev/null 2>&1; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$results_dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  if xdpyinfo -display "$display" >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
-if ! xdpyinfo -display "$display" >/dev/null 2>&1 || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY="$display"
+# shellcheck source=scripts/private-xvfb.sh
+source scripts/private-xvfb.sh
+start_private_xvfb 121 160 "$results_dir/xvfb.log" ||
+  { echo "Xvfb did not start on any display from :121 to :160" >&2; cat "$results_dir/xvfb.log" >&2; exit 1; }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 results=()

@@ -9,33 +9,10 @@ scripts/build.sh default
 xvfb_pid=""
 cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
 trap cleanup EXIT
-display=""
-for n in $(seq 91 120); do
-  # A server started from another view of the file system (a chroot, a
-  # container) leaves no file here but answers on the display's abstract socket.
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && ! xdpyinfo -display ":$n" >/dev/null 2>&1; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-# Access control stays on (never -ac): Tk refuses its send command on a
-# server without it, and the tests of a second program start use send. Xvfb
-# keeps it on by default with no host allowed, which Tk takes as secure, so no
-# xauth cookie is needed.
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/tmp/quendal-xvfb.log 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  if xdpyinfo -display "$display" >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
-# Answered by our own server, which is still running.
-if ! xdpyinfo -display "$display" >/dev/null 2>&1 || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-  echo "Xvfb did not start" >&2
-  cat /tmp/quendal-xvfb.log >&2
-  exit 1
-fi
-export DISPLAY="$display"
+# shellcheck source=scripts/private-xvfb.sh
+source scripts/private-xvfb.sh
+start_private_xvfb 91 120 /tmp/quendal-xvfb.log ||
+  { echo "Xvfb did not start on any display from :91 to :120" >&2; cat /tmp/quendal-xvfb.log >&2; exit 1; }
 
 # Each run leaves a JUnit report, from which the end of this script lists the
 # skipped tests: a test that cannot run here must not pass unnoticed.
