@@ -577,18 +577,32 @@ int start_once(const std::string& out_file) {
     return 0;
 }
 
-double fresh_program_start() {
-    const std::string out_file = setup.work + "/start-once.txt";
+// Runs `program` with `args` in a process of its own, its standard output
+// into the file `output` when one is given, and fails unless it ends with
+// status 0. Returns its peak memory in KiB.
+long run_to_end(const std::string& program, const std::vector<std::string>& args, const std::string& output,
+                const std::string& what) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     std::cout.flush();
     const pid_t child = ::fork();
     if (child < 0) fail("fork failed");
     if (child == 0) {
-        ::execl("/proc/self/exe", "quendal_bench", "--start-once", out_file.c_str(), static_cast<char*>(nullptr));
+        if (!output.empty()) ::dup2(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::execvp(program.c_str(), argv.data());
         std::_Exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the start in a fresh process failed");
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(what + " failed");
+    return usage.ru_maxrss;
+}
+
+double fresh_program_start() {
+    const std::string out_file = setup.work + "/start-once.txt";
+    run_to_end("/proc/self/exe", {"--start-once", out_file}, "", "the start in a fresh process");
     std::istringstream lines(read_text(out_file));
     std::string name;
     double ms = 0;
@@ -598,32 +612,26 @@ double fresh_program_start() {
     return ms;
 }
 
-// Runs tk_floor.tcl in tclsh: its figures in ms and its peak memory in KiB.
-Json run_tk_floor_alone(const AddressList& records) {
+// The table's rows for tk_floor.tcl, written once: one Tcl list in a file.
+std::string write_rows_file(const AddressList& records) {
     const std::string rows_file = setup.work + "/rows.tcl";
     write_text(rows_file, rows_of(records).str());
+    return rows_file;
+}
+
+// Runs tk_floor.tcl in tclsh on the rows in `rows_file`: its figures in ms
+// and its peak memory in KiB.
+Json run_tk_floor_alone(const std::string& rows_file) {
     const std::string out_file = setup.work + "/tk-floor.txt";
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child < 0) fail("fork failed");
-    if (child == 0) {
-        const int fd = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        const std::string reps = std::to_string(std::max(3, setup.reps));
-        ::execlp("tclsh8.6", "tclsh8.6", setup.tk_floor_script.c_str(), rows_file.c_str(), reps.c_str(),
-                 static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the Tk floor script failed");
+    const long peak_kib =
+        run_to_end("tclsh8.6", {setup.tk_floor_script, rows_file, std::to_string(std::max(3, setup.reps))}, out_file,
+                   "the Tk floor script");
     Json out = Json::object();
     std::istringstream lines(read_text(out_file));
     std::string name;
     double value = 0;
     while (lines >> name >> value) out[name] = name == "rows" ? value : value / 1000.0;
-    out["peak_kib"] = usage.ru_maxrss;
+    out["peak_kib"] = peak_kib;
     check(out.value("rows", 0.0) == static_cast<double>(setup.records), "the Tk floor shows every row");
     return out;
 }
@@ -848,12 +856,13 @@ int main(int argc, char** argv) {
         const AddressList records = parse_address_file(read_text(setup.address_file), setup.address_file);
         setup.records = records.size();
         setup.active = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), is_active));
-        tk_alone = run_tk_floor_alone(records);
+        const std::string rows_file = write_rows_file(records);
+        tk_alone = run_tk_floor_alone(rows_file);
         // The user's start: the program in a fresh process, in turn with the
         // bare Tk script's start and first fill in a fresh tclsh.
         for (int run = 0; run < 3; ++run) {
             samples["start_fresh"].push_back(fresh_program_start());
-            const Json tk = run == 0 ? tk_alone : run_tk_floor_alone(records);
+            const Json tk = run == 0 ? tk_alone : run_tk_floor_alone(rows_file);
             samples["floor:start_fresh"].push_back(tk.at("rows_read").get<double>() + tk.at("tk_start").get<double>() +
                                                    tk.at("fill_cold").get<double>());
         }
