@@ -275,8 +275,7 @@ void GuiTest::answer_next_message_box(const std::string& button) {
             if (other->answers_message_box && !other->done) return false;
         }
         *box = tcl().call("::quendal_test_find_messagebox").str();
-        return !box->empty() && std::find(handled_boxes_.begin(), handled_boxes_.end(), eval("winfo", "id", *box)) ==
-                                    handled_boxes_.end();
+        return !box->empty() && !box_handled(eval("winfo", "id", *box));
     };
     waiter->answers_message_box = true;
     waiter->action = [this, box, button] {
@@ -298,6 +297,10 @@ SeenMessageBox GuiTest::seen_message_box(const std::string& box) {
             icon_of_message_box(box), eval("winfo", "parent", box)};
 }
 
+bool GuiTest::box_handled(const std::string& window) const {
+    return std::find(handled_boxes_.begin(), handled_boxes_.end(), window) != handled_boxes_.end();
+}
+
 bool GuiTest::message_box_answer_pending() const {
     return std::any_of(waiters_.begin(), waiters_.end(),
                        [](const auto& waiter) { return waiter->answers_message_box && !waiter->done; });
@@ -312,9 +315,7 @@ void GuiTest::watch_for_unexpected_message_boxes(ClientData data) {
     const std::string box = test->eval("::quendal_test_find_messagebox");
     if (box.empty()) return;
     const std::string window = test->eval("winfo", "id", box);
-    if (std::find(test->handled_boxes_.begin(), test->handled_boxes_.end(), window) != test->handled_boxes_.end()) {
-        return;
-    }
+    if (test->box_handled(window)) return;
     test->handled_boxes_.push_back(window);
     const SeenMessageBox seen = test->seen_message_box(box);
     test->unexpected_message_boxes.push_back(seen);

@@ -169,6 +169,8 @@ private:
     void schedule(std::unique_ptr<Waiter> waiter);
     SeenMessageBox seen_message_box(const std::string& box);
     bool message_box_answer_pending() const;
+    // Whether the message box with the X window id `window` was seen already.
+    bool box_handled(const std::string& window) const;
     static void watch_for_unexpected_message_boxes(ClientData data);
     void stop_watching();
     Tcl_TimerToken watch_token_ = nullptr;
