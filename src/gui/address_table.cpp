@@ -61,6 +61,15 @@ bool order_follows(const tk::Obj& before, const std::vector<tk::Obj>& deleted,
     return next == shown.end();
 }
 
+// Whether `records` are all of `list`, in its order.
+bool in_list_order(const AddressList& list, std::span<const AddressRecord* const> records) {
+    if (records.size() != list.size()) return false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i] != &list[i]) return false;
+    }
+    return true;
+}
+
 // A row id, the record id as decimal text, read back.
 RecordId record_id_of_row(tk::Interp& interp, const tk::Obj& row) { return row.to_int(interp.get()); }
 
@@ -142,22 +151,125 @@ bool AddressTable::holds(const std::shared_ptr<const AddressList>& list) const {
     return is_list(list) && touched_.empty();
 }
 
-void AddressTable::rows_are_of(const std::shared_ptr<const AddressList>& list,
-                               const std::vector<RecordId>& touched) noexcept {
+void AddressTable::rows_are_of(const std::shared_ptr<const AddressList>& list, const Change& change) noexcept {
     try {
-        touched_.insert(touched.begin(), touched.end());
+        touched_.insert(change.dropped.begin(), change.dropped.end());
+        for (const std::size_t place : change.placed) {
+            if (place >= list->size()) throw std::bad_alloc();  // no such record: nothing is known
+            touched_.insert(id_of((*list)[place]));
+        }
+        change_ = change;
         list_ = list;
     } catch (const std::bad_alloc&) {
         list_.reset();
         touched_.clear();
+        change_ = {};
     }
 }
 
-AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList>& list,
-                                         std::span<const AddressRecord* const> records, bool only_active,
-                                         const Searched& searched) const {
+// The changes of a refresh after a change that rows_are_of() told, found
+// without a look at the records that the change left alone: they keep
+// their rows, their places and whether they show, as long as the list is
+// shown in its own order with the view of the last refresh, as it was then.
+// None when that does not hold, or when a changed row that was hidden
+// would show again (in a place of its own).
+std::optional<AddressTable::Fill> AddressTable::prepare_known_change(const std::shared_ptr<const AddressList>& list,
+                                                                     std::span<const AddressRecord* const> records,
+                                                                     const View& view, const Searched& searched) const {
+    if (!is_list(list) || !shown_in_list_order_ || !(view == shown_view_) || !in_list_order(*list, records)) {
+        return std::nullopt;
+    }
     Fill fill;
     fill.list = list;
+    fill.rows_kept = true;
+    fill.reorder = false;
+    fill.in_list_order = true;
+    fill.view = view;
+    std::vector<tk::Obj> deleted;
+    std::unordered_set<const Tcl_Obj*> gone;    // rows of dropped records
+    std::unordered_set<const Tcl_Obj*> hidden;  // changed rows that the view hides now
+    std::unordered_set<const Tcl_Obj*> kept;    // changed rows that it still shows, in their places
+    for (const RecordId id : change_.dropped) {
+        const auto row = rows_.find(id);
+        if (row == rows_.end()) continue;
+        deleted.push_back(row->second.id);
+        fill.gone.push_back(id);
+        gone.insert(row->second.id.get());
+    }
+    std::vector<tk::Obj> appended;
+    std::size_t next_new_place = list->size();  // where the first new record stands
+    for (const std::size_t place : change_.placed) {
+        const AddressRecord& record = (*list)[place];
+        RecordId id = 0;
+        const std::array<std::string_view, column_count> texts = row_texts(record, id);
+        const bool show = (!view.only_active || is_active(record)) && searched(record);
+        const auto old = rows_.find(id);
+        Row row;
+        if (old != rows_.end()) {
+            row = old->second;
+            (show ? kept : hidden).insert(row.id.get());
+            if (!tk::holds_texts(row.values, texts)) {
+                std::array<tk::Obj, column_count> cells;
+                for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
+                row.values = tk::list(cells);
+                fill.changed.push_back(row);
+            }
+            continue;
+        }
+        next_new_place = std::min(next_new_place, place);
+        std::array<tk::Obj, column_count> cells;
+        for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
+        row.values = tk::list(cells);
+        row.id = tk::Obj(static_cast<long long>(id));
+        row.record = id;
+        fill.inserted.push_back(row);
+        if (show) appended.push_back(row.id);
+    }
+    // New rows go in at the end: their records must stand there, in turn.
+    if (next_new_place + fill.inserted.size() != list->size()) return std::nullopt;
+    for (std::size_t i = 0; i < fill.inserted.size(); ++i) {
+        if (id_of((*list)[next_new_place + i]) != fill.inserted[i].record) return std::nullopt;
+    }
+
+    int before_count = 0;
+    Tcl_Obj** before_items = nullptr;
+    if (shown_.get() && Tcl_ListObjGetElements(nullptr, shown_.get(), &before_count, &before_items) != TCL_OK) {
+        return std::nullopt;
+    }
+    std::vector<tk::Obj> shown;
+    shown.reserve(static_cast<std::size_t>(before_count) + appended.size());
+    std::size_t kept_seen = 0;
+    const bool look_up = !gone.empty() || !hidden.empty() || !kept.empty();
+    for (int i = 0; i < before_count; ++i) {
+        Tcl_Obj* const row = before_items[i];
+        if (look_up) {
+            if (gone.contains(row)) continue;
+            if (hidden.contains(row)) {
+                fill.reorder = true;  // only putting the rows in order hides it
+                continue;
+            }
+            if (kept.contains(row)) ++kept_seen;
+        }
+        shown.emplace_back(row);
+    }
+    if (kept_seen != kept.size()) return std::nullopt;  // a hidden row would show again
+    // A new row shows once inserted, unless the rows are put in order.
+    if (appended.size() != fill.inserted.size()) fill.reorder = true;
+    shown.insert(shown.end(), appended.begin(), appended.end());
+    fill.deleted = tk::list(deleted);
+    fill.shown = tk::list(shown);
+    return fill;
+}
+
+AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList>& list,
+                                         std::span<const AddressRecord* const> records, const View& view,
+                                         const Searched& searched) const {
+    if (std::optional<Fill> known = prepare_known_change(list, records, view, searched)) return std::move(*known);
+    const bool only_active = view.only_active;
+    Fill fill;
+    fill.list = list;
+    fill.view = view;
+    fill.in_list_order = list && in_list_order(*list, records);
     // The same list object: its records, held constant, are what the rows
     // were made from, but for the touched ones.
     fill.rows_kept = is_list(list);
@@ -235,6 +347,8 @@ void AddressTable::show(Fill& fill) {
     // Rows left out are hidden, not deleted: the filter shows them again.
     if (fill.reorder) interp_.call(path_, "children", "", fill.shown);
     shown_ = fill.shown;
+    shown_in_list_order_ = fill.in_list_order;
+    shown_view_ = std::move(fill.view);
     if (fill.rows_kept) {
         for (const RecordId id : fill.gone) rows_.erase(id);
         for (Row& row : fill.changed) rows_.at(row.record).values = std::move(row.values);
@@ -243,6 +357,7 @@ void AddressTable::show(Fill& fill) {
         rows_ = std::move(fill.rows);  // rows deleted let go of their lists
     }
     touched_.clear();
+    change_ = {};
     list_ = fill.list;
 }
 
@@ -254,6 +369,7 @@ void AddressTable::delete_all_items() {
     rows_.clear();
     list_.reset();
     touched_.clear();
+    change_ = {};
     shown_ = tk::Obj();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "address_record.h"
+#include "address_search.h"
 #include "toolkit.h"
 
 class AddressTable {
@@ -31,6 +32,23 @@ public:
     };
     using Rows = std::unordered_map<RecordId, Row>;
 
+    // Which rows are shown: with "Filter aktiv" only the active ones, and
+    // only those that the search matches.
+    struct View {
+        bool only_active = false;
+        AddressSearch search{""};
+        bool operator==(const View&) const = default;
+    };
+
+    // What a change did to the list whose texts the rows hold: the ids of
+    // the records it dropped, and the places in its new list of the records
+    // it added or changed (added ones stand after all others). The other
+    // records kept their texts and their order.
+    struct Change {
+        std::vector<RecordId> dropped;
+        std::vector<std::size_t> placed;
+    };
+
     // The changes of a refresh, made ready but not shown yet.
     struct Fill {
         std::vector<Row> inserted;   // rows of records new to the table
@@ -41,6 +59,8 @@ public:
         Rows rows;                   // the table's rows once these changes show
         bool rows_kept = false;      // the rows are the table's own, with the changes above made to them
         bool reorder = true;         // the rows shown must be put in order: they do not follow it already
+        bool in_list_order = false;  // the rows shown stand in the order of the list
+        View view;
         std::shared_ptr<const AddressList> list;
     };
 
@@ -63,21 +83,23 @@ public:
     // focus row.
     // `records` are of `list`: when the table shows that very list already,
     // its rows stay as they are and only their order changes. Of the records,
-    // only the ones for which `searched` is true are shown.
+    // only the ones that `view` shows are, and `searched` tells whether its
+    // search matches a record.
     using Searched = std::function<bool(const AddressRecord&)>;
     Fill prepare(const std::shared_ptr<const AddressList>& list, std::span<const AddressRecord* const> records,
-                 bool only_active, const Searched& searched) const;
+                 const View& view, const Searched& searched) const;
     void show(Fill& fill);
 
     void delete_all_items();
 
     // Whether the rows hold the texts of `list`'s records.
     bool holds(const std::shared_ptr<const AddressList>& list) const;
-    // Tells the table that its rows hold the texts of `list`'s records,
-    // except for those with the ids `touched` (new, changed or gone): the
-    // next refresh of `list` compares only these. Without room for that,
-    // the next refresh compares every row, as for any other list.
-    void rows_are_of(const std::shared_ptr<const AddressList>& list, const std::vector<RecordId>& touched) noexcept;
+    // Tells the table that its rows hold the texts of `list`'s records, but
+    // for those that `change` names (new, changed or gone), and that `list`
+    // is the list they held before, changed by `change`: the next refresh
+    // of `list` compares only these. Without room for that, the next
+    // refresh compares every row, as for any other list.
+    void rows_are_of(const std::shared_ptr<const AddressList>& list, const Change& change) noexcept;
 
     // The record key of the column that the toolkit reports as "#1" to "#7";
     // name for any other.
@@ -119,13 +141,23 @@ private:
     std::string ascending_arrow_, descending_arrow_;
     Rows rows_;
     bool is_list(const std::shared_ptr<const AddressList>& list) const;
+    std::optional<Fill> prepare_known_change(const std::shared_ptr<const AddressList>& list,
+                                             std::span<const AddressRecord* const> records, const View& view,
+                                             const Searched& searched) const;
 
     // The list whose texts the rows hold; expired or empty when unknown.
     std::weak_ptr<const AddressList> list_;
     // The records of list_ whose rows may hold other texts.
     std::unordered_set<RecordId> touched_;
+    // The change that made list_ from the list last shown (see rows_are_of).
+    Change change_;
     // The ids of the rows the table shows, in order (the toolkit's own list
     // of them): an order that follows from it needs no reordering, which the
     // toolkit takes a while to do for a long list.
     tk::Obj shown_;
+    // Whether shown_ stands in the order of the list last shown, and which
+    // rows of it that showed: a change that keeps both needs no look at the
+    // rows it did not touch.
+    bool shown_in_list_order_ = false;
+    View shown_view_;
 };

@@ -52,6 +52,15 @@ bool same_order_in(const RecordOrder& order, const AddressList& from, const Addr
     return true;
 }
 
+// The place of the record with the id `id` in `list`, looked for from the
+// end, where a new record stands; the list's size if none has it.
+std::size_t place_of(const AddressList& list, RecordId id) {
+    for (std::size_t place = list.size(); place-- > 0;) {
+        if (id_of(list[place]) == id) return place;
+    }
+    return list.size();
+}
+
 }  // namespace
 
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
@@ -314,10 +323,10 @@ void Application::show_records(std::shared_ptr<const AddressList> records, Recor
 // store's new list current before its refresh: see take_changed_list.)
 // `replacement` and `order`, when given, become the new list and its order.
 void Application::refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order) {
-    const AddressSearch search = search_field->search();
+    const AddressTable::View view{filter_active->get(), search_field->search()};
     AddressTable::Fill fill =
-        table->prepare(replacement ? *replacement : address_list, order ? *order : shown_order, filter_active->get(),
-                       [&](const AddressRecord& record) { return search_index.matches(search, record); });
+        table->prepare(replacement ? *replacement : address_list, order ? *order : shown_order, view,
+                       [&](const AddressRecord& record) { return search_index.matches(view.search, record); });
     // The same list has the same counts.
     const bool same_list = !replacement || *replacement == address_list;
 
@@ -427,10 +436,15 @@ void Application::insert_record() {
     record[record_key::anzahl] = "1";
     RecordOrder order;
     order.reserve(address_list->size() + 1);
+    AddressTable::Change change;  // made before the file is written, as all that may fail
+    change.placed.reserve(1);
     const bool rows_current = table->holds(address_list);
     model->create_new(record, &address_list);
     const bool taken = take_changed_list(order);
-    if (taken && rows_current) table->rows_are_of(address_list, {id_of(record)});
+    if (taken && rows_current) {
+        change.placed.push_back(place_of(*address_list, id_of(record)));
+        table->rows_are_of(address_list, change);
+    }
     show_after_change(taken);  // leaves no row selected
 }
 
@@ -446,10 +460,11 @@ void Application::delete_record() {
                    "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
         RecordOrder order;
         order.reserve(address_list->size());
+        const AddressTable::Change change{selected, {}};
         const bool rows_current = table->holds(address_list);
         model->delete_by_id(selected.front(), &address_list);
         taken = take_changed_list(order);
-        if (taken && rows_current) table->rows_are_of(address_list, selected);
+        if (taken && rows_current) table->rows_are_of(address_list, change);
     }
     // The refresh leaves no row selected: clearing the selection costs the
     // toolkit a walk over every row, so only a refresh that fails needs it.
@@ -498,10 +513,12 @@ void Application::toggle_active() {
     // status bar change without anything left that can fail.
     AddressList toggled;
     const FreeOnExit free{toggled};
+    AddressTable::Change change;  // the places of the toggled records
     long long active = *length_address_list_active;
     CountSum coffee = *count_coffee;
     for (const AddressRecord& record : *address_list) {
         if (!std::binary_search(ids.begin(), ids.end(), id_of(record))) continue;
+        change.placed.push_back(static_cast<std::size_t>(&record - address_list->data()));
         AddressRecord& changed = toggled.emplace_back(record);
         changed[record_key::aktiv] = text_of(record, record_key::aktiv).empty() ? "x" : "";
         const CountSum labels = labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
@@ -554,9 +571,10 @@ void Application::toggle_active() {
     for (const AddressRecord& record : toggled) {
         table->set_cell(id_of(record), record_key::aktiv, text_of(record, record_key::aktiv));
     }
-    // The cells now hold the new list's texts: the next refresh compares
-    // none. A list read anew by the change may differ in other texts too.
-    if (rows_current && taken) table->rows_are_of(address_list, {});
+    // The cells now hold the new list's texts, the toggled records in their
+    // places; the next refresh compares only these, whose rows a filter may
+    // hide now. A list read anew by the change may differ in other texts too.
+    if (rows_current && taken) table->rows_are_of(address_list, change);
     statusbar->set(status);
 }
 

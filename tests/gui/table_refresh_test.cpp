@@ -3,6 +3,7 @@
 // of unchanged rows, and a changed row must never keep its old cells.
 
 #include "gui_fixture.h"
+#include "search_field.h"
 
 namespace {
 
@@ -230,7 +231,8 @@ TEST_F(TableRefreshTest, EveryRowFollowsTheFileThroughInsertDeleteAndToggle) {
 
 // Insert and Delete change only the rows they touch; whatever the toolkit is
 // spared (putting every row in order anew), the rows shown must stand in the
-// order of the file, and the filter must still hide and show the right ones.
+// order of the file, and the filter and the search must still hide and show
+// the right ones, also the rows that "Toggle Aktiv" changed before.
 TEST_F(TableRefreshTest, RowsStandInFileOrderAfterEachInsertAndDelete) {
     write_addresses(address_file_of({record_json(0, "x", "Beta", "b"), record_json(1, "", "Alpha", "a"),
                                      record_json(2, "x", "Gamma", "g"), record_json(3, "", "Delta", "d")}));
@@ -245,6 +247,14 @@ TEST_F(TableRefreshTest, RowsStandInFileOrderAfterEachInsertAndDelete) {
         const auto [x, y] = heading_point(2);
         click(Application::table_path, x, y);
     };
+    const auto toggle_row = [this](const char* id) {
+        eval(Application::table_path, "selection", "set", tk::list({id}));
+        click_button(".top.toggle");
+    };
+    const auto search = [this](const char* text) {
+        eval(SearchField::entry_path, "delete", 0, "end");
+        eval(SearchField::entry_path, "insert", "end", text);
+    };
     const std::vector<std::tuple<const char*, std::function<void()>, std::vector<std::string>>> steps = {
         {"insert after the sorted start", [&] { click_button(".top.insert"); }, {"0", "1", "2", "3", "4"}},
         {"insert in file order", [&] { click_button(".top.insert"); }, {"0", "1", "2", "3", "4", "5"}},
@@ -252,10 +262,35 @@ TEST_F(TableRefreshTest, RowsStandInFileOrderAfterEachInsertAndDelete) {
         {"the filter on", [&] { click_button(".top.filter"); }, {"0", "4", "5"}},
         {"insert under the filter", [&] { click_button(".top.insert"); }, {"0", "4", "5", "6"}},
         {"delete under the filter", [&] { delete_row("4"); }, {"0", "5", "6"}},
+        // The toggled row stays until the next refresh, which hides it.
+        {"insert after a toggle under the filter",
+         [&] {
+             toggle_row("0");
+             click_button(".top.insert");
+         },
+         {"5", "6", "7"}},
+        {"delete after a toggle there and back under the filter",
+         [&] {
+             toggle_row("6");
+             toggle_row("6");
+             delete_row("7");
+         },
+         {"5", "6"}},
+        {"the reload when a dialog closes, after a toggle under the filter",
+         [&] {
+             toggle_row("5");
+             app->populate_table(true);
+         },
+         {"6"}},
         {"the filter off", [&] { click_button(".top.filter"); }, {"0", "1", "3", "5", "6"}},
+        {"a search", [&] { search("elta"); }, {"3"}},
+        {"insert under the search, which hides the new row", [&] { click_button(".top.insert"); }, {"3"}},
+        {"delete under the search", [&] { delete_row("3"); }, {}},
+        // The new address takes the highest id plus one: 7 again.
+        {"the search emptied", [&] { search(""); }, {"0", "1", "5", "6", "7"}},
         // Descending: the start's order counts as sorted by name.
-        {"a sort by name", sort_by_name, {"3", "0", "1", "5", "6"}},
-        {"delete after the sort", [&] { delete_row("1"); }, {"0", "3", "5", "6"}},
+        {"a sort by name", sort_by_name, {"0", "1", "5", "6", "7"}},
+        {"delete after the sort", [&] { delete_row("1"); }, {"0", "5", "6", "7"}},
     };
     for (const auto& [what, step, expected] : steps) {
         SCOPED_TRACE(what);

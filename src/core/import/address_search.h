@@ -33,6 +33,8 @@ public:
     // `folded_text` as folded_search_text() gives it.
     bool matches_folded(std::string_view folded_text) const;
 
+    bool operator==(const AddressSearch&) const = default;
+
 private:
     std::string needle_;
 };
