@@ -1,5 +1,7 @@
 #include "address_record.h"
 
+#include <algorithm>
+
 const std::string& text_of(const AddressRecord& record, std::string_view key) {
     static const std::string empty;
     if (!record.is_object()) return empty;
@@ -27,6 +29,18 @@ int text_key_index(std::string_view key) {
 }
 
 bool is_active(const AddressRecord& record) { return text_of(record, record_key::aktiv) == "x"; }
+
+const AddressRecord* find_record(const AddressList& records, RecordId id) {
+    // Where the id would stand if the ids rose throughout; unlike a search
+    // for it, this takes a lower bound of ids in any order.
+    const auto guess = std::partition_point(records.begin(), records.end(),
+                                            [id](const AddressRecord& record) { return id_of(record) < id; });
+    if (guess != records.end() && id_of(*guess) == id) return &*guess;
+    for (const AddressRecord& record : records) {
+        if (id_of(record) == id) return &record;
+    }
+    return nullptr;
+}
 
 namespace {
 

@@ -49,6 +49,11 @@ RecordId id_of(const AddressRecord& record);
 // "x" and nothing else marks an active address.
 bool is_active(const AddressRecord& record);
 
+// The record with the id `id`; null when none has it. The ids of a list
+// mostly rise from its start to its end (a new record takes the highest id
+// plus one): then a few records are looked at, else every one.
+const AddressRecord* find_record(const AddressList& records, RecordId id);
+
 // Frees the records without allocating. Destroying a JSON object or array
 // allocates a stack for its members, and a destructor whose allocation fails
 // ends the program; emptied from the leaves up, the values free without one.

@@ -183,6 +183,7 @@ std::optional<AddressTable::Fill> AddressTable::prepare_known_change(const std::
     fill.list = list;
     fill.rows_kept = true;
     fill.reorder = false;
+    fill.clear_selection = !change_.selection_dropped;
     fill.in_list_order = true;
     fill.view = view;
     std::vector<tk::Obj> deleted;
@@ -328,8 +329,9 @@ AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList
 
 void AddressTable::show(Fill& fill) {
     // A row hidden while selected would come back selected, and the commands
-    // rely on a refresh leaving no selection and no focus row.
-    clear_selection();
+    // rely on a refresh leaving no selection and no focus row. Clearing the
+    // selection walks every row in the toolkit.
+    if (fill.clear_selection) clear_selection();
     interp_.call(path_, "focus", "");
     interp_.call(path_, "delete", fill.deleted);
     // The words that every row shares are made once.

@@ -43,23 +43,27 @@ public:
     // What a change did to the list whose texts the rows hold: the ids of
     // the records it dropped, and the places in its new list of the records
     // it added or changed (added ones stand after all others). The other
-    // records kept their texts and their order.
+    // records kept their texts and their order. `selection_dropped`: the
+    // rows selected were all of dropped records, so that with their rows
+    // gone no row is selected.
     struct Change {
         std::vector<RecordId> dropped;
         std::vector<std::size_t> placed;
+        bool selection_dropped = false;
     };
 
     // The changes of a refresh, made ready but not shown yet.
     struct Fill {
-        std::vector<Row> inserted;   // rows of records new to the table
-        std::vector<Row> changed;    // rows whose texts changed
-        tk::Obj deleted;             // the ids of the rows whose records are gone
-        std::vector<RecordId> gone;  // their records, when the rows are kept
-        tk::Obj shown;               // the ids of the rows to show, top to bottom
-        Rows rows;                   // the table's rows once these changes show
-        bool rows_kept = false;      // the rows are the table's own, with the changes above made to them
-        bool reorder = true;         // the rows shown must be put in order: they do not follow it already
-        bool in_list_order = false;  // the rows shown stand in the order of the list
+        std::vector<Row> inserted;    // rows of records new to the table
+        std::vector<Row> changed;     // rows whose texts changed
+        tk::Obj deleted;              // the ids of the rows whose records are gone
+        std::vector<RecordId> gone;   // their records, when the rows are kept
+        tk::Obj shown;                // the ids of the rows to show, top to bottom
+        Rows rows;                    // the table's rows once these changes show
+        bool rows_kept = false;       // the rows are the table's own, with the changes above made to them
+        bool reorder = true;          // the rows shown must be put in order: they do not follow it already
+        bool in_list_order = false;   // the rows shown stand in the order of the list
+        bool clear_selection = true;  // false when no row is selected once the deleted rows are gone
         View view;
         std::shared_ptr<const AddressList> list;
     };

@@ -369,6 +369,12 @@ void Application::_count_address_records() {
     count_coffee = coffee;
 }
 
+// The counts that `record` makes, added (`sign` 1) or taken away (-1).
+Application::CountChange Application::counts_of(const AddressRecord& record, int sign) {
+    if (!is_active(record)) return {sign, 0, 0};
+    return {sign, sign, sign * CountSum{labels_of_count(text_of(record, record_key::anzahl)).value_or(0)}};
+}
+
 void Application::update_status_bar() {
     _count_address_records();
     statusbar->set(counts_text());
@@ -440,7 +446,7 @@ void Application::insert_record() {
     change.placed.reserve(1);
     const bool rows_current = table->holds(address_list);
     model->create_new(record, &address_list);
-    const bool taken = take_changed_list(order);
+    const bool taken = take_changed_list(order, counts_of(record, 1));
     if (taken && rows_current) {
         change.placed.push_back(place_of(*address_list, id_of(record)));
         table->rows_are_of(address_list, change);
@@ -460,10 +466,14 @@ void Application::delete_record() {
                    "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
         RecordOrder order;
         order.reserve(address_list->size());
-        const AddressTable::Change change{selected, {}};
+        // The selected row goes with its record: no row stays selected.
+        const AddressTable::Change change{selected, {}, true};
+        // The counts without the record, if the change takes our list.
+        const AddressRecord* record = find_record(*address_list, selected.front());
+        const CountChange counts = record ? counts_of(*record, -1) : CountChange{};
         const bool rows_current = table->holds(address_list);
         model->delete_by_id(selected.front(), &address_list);
-        taken = take_changed_list(order);
+        taken = take_changed_list(order, counts);
         if (taken && rows_current) table->rows_are_of(address_list, change);
     }
     // The refresh leaves no row selected: clearing the selection costs the
@@ -492,15 +502,23 @@ void Application::show_after_change(bool taken) {
 // After a change that took the records of the list lent to it, that list is
 // gone: the store's new list takes its place at once, in file order, so that
 // the window never holds an order into a list that no longer exists, even
-// when the refresh that follows fails; so do its counts. `order` holds room
-// for the new list. Whether the list was taken.
-bool Application::take_changed_list(RecordOrder& order) noexcept {
+// when the refresh that follows fails; so do its counts, which are ours
+// with `change` made to them. `order` holds room for the new list. Whether
+// the list was taken.
+bool Application::take_changed_list(RecordOrder& order, const CountChange& change) noexcept {
     if (address_list) return false;  // given back: still the list the table shows
     address_list = model->last_list();
     order.clear();
     for (const AddressRecord& record : *address_list) order.push_back(&record);  // within the room reserved
     shown_order.swap(order);
-    _count_address_records();  // allocates nothing
+    if (length_address_list && length_address_list_active && count_coffee) {
+        // Counting every record anew would look at each of them.
+        *length_address_list += change.addresses;
+        *length_address_list_active += change.active;
+        *count_coffee += change.labels;
+    } else {
+        _count_address_records();  // allocates nothing
+    }
     return true;
 }
 

@@ -119,11 +119,18 @@ private:
     // counts all checked, or nullopt when none are to be made.
     std::optional<CountSum> labels_may_be_made();
     void _count_address_records();
+    // What a change adds to the counts (negative for what it takes away).
+    struct CountChange {
+        long long addresses = 0;
+        long long active = 0;
+        CountSum labels = 0;
+    };
+    static CountChange counts_of(const AddressRecord& record, int sign);
     std::string counts_text() const;
     // Shows `records` as the new address_list, in `order` (of `records`).
     void show_records(std::shared_ptr<const AddressList> records, RecordOrder order);
     void refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order);
-    bool take_changed_list(RecordOrder& order) noexcept;
+    bool take_changed_list(RecordOrder& order, const CountChange& change) noexcept;
     void show_after_change(bool taken);
     void open_modal(Window& dialog);
     void reap_dialogs();

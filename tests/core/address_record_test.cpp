@@ -15,3 +15,40 @@ TEST(RecordAccess, TextIdAndActiveMark) {
     record.erase("aktiv");
     EXPECT_FALSE(is_active(record));
 }
+
+TEST(RecordAccess, FindRecordByIdInAnyOrderOfIds) {
+    const auto list_of = [](std::initializer_list<RecordId> ids) {
+        AddressList records;
+        for (const RecordId id : ids) records.push_back({{"record_id", id}, {"name", "N" + std::to_string(id)}});
+        return records;
+    };
+    struct Case {
+        const char* what;
+        AddressList records;
+        RecordId id;
+        const char* name;  // of the record found; null for none
+    };
+    const Case cases[] = {
+        {"rising ids, in the middle", list_of({0, 1, 2, 5, 9}), 5, "N5"},
+        {"rising ids, the first", list_of({0, 1, 2, 5, 9}), 0, "N0"},
+        {"rising ids, the last", list_of({0, 1, 2, 5, 9}), 9, "N9"},
+        {"rising ids, a gap", list_of({0, 1, 2, 5, 9}), 4, nullptr},
+        {"rising ids, beyond the last", list_of({0, 1, 2, 5, 9}), 10, nullptr},
+        // Sorted by hand: the place where the id would stand holds another.
+        {"mixed ids, out of place", list_of({7, 3, 9, 1, 4}), 3, "N3"},
+        {"mixed ids, the first", list_of({7, 3, 9, 1, 4}), 7, "N7"},
+        {"mixed ids, none", list_of({7, 3, 9, 1, 4}), 5, nullptr},
+        {"falling ids", list_of({9, 5, 2, 1, 0}), 1, "N1"},
+        {"an empty list", list_of({}), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AddressRecord* found = find_record(c.records, c.id);
+        if (!c.name) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(text_of(*found, "name"), c.name);
+    }
+}
