@@ -1,7 +1,5 @@
 #include "address_record.h"
 
-#include <algorithm>
-
 const std::string& text_of(const AddressRecord& record, std::string_view key) {
     static const std::string empty;
     if (!record.is_object()) return empty;
@@ -30,12 +28,24 @@ int text_key_index(std::string_view key) {
 
 bool is_active(const AddressRecord& record) { return text_of(record, record_key::aktiv) == "x"; }
 
+const AddressRecord* find_record_by_rising_ids(const AddressList& records, RecordId id) {
+    // A binary search by hand: in ids that do not rise it still ends, at
+    // some place, whose id then tells whether it is the record.
+    std::size_t low = 0;
+    std::size_t high = records.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (id_of(records[middle]) < id) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low < records.size() && id_of(records[low]) == id ? &records[low] : nullptr;
+}
+
 const AddressRecord* find_record(const AddressList& records, RecordId id) {
-    // Where the id would stand if the ids rose throughout; unlike a search
-    // for it, this takes a lower bound of ids in any order.
-    const auto guess = std::partition_point(records.begin(), records.end(),
-                                            [id](const AddressRecord& record) { return id_of(record) < id; });
-    if (guess != records.end() && id_of(*guess) == id) return &*guess;
+    if (const AddressRecord* found = find_record_by_rising_ids(records, id)) return found;
     for (const AddressRecord& record : records) {
         if (id_of(record) == id) return &record;
     }

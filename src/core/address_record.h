@@ -49,9 +49,13 @@ RecordId id_of(const AddressRecord& record);
 // "x" and nothing else marks an active address.
 bool is_active(const AddressRecord& record);
 
-// The record with the id `id`; null when none has it. The ids of a list
-// mostly rise from its start to its end (a new record takes the highest id
-// plus one): then a few records are looked at, else every one.
+// The record with the id `id`, looked for as if the ids rose from the
+// list's start to its end, as they mostly do (a new record takes the highest
+// id plus one): a few records are looked at. Null when none has it, and in
+// a list whose ids do not rise it may miss the record.
+const AddressRecord* find_record_by_rising_ids(const AddressList& records, RecordId id);
+// The record with the id `id`, in a list of ids in any order; null when none
+// has it. Where the ids rise a few records are looked at, else every one.
 const AddressRecord* find_record(const AddressList& records, RecordId id);
 
 // Frees the records without allocating. Destroying a JSON object or array

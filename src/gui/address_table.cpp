@@ -158,12 +158,19 @@ void AddressTable::rows_are_of(const std::shared_ptr<const AddressList>& list, c
             if (place >= list->size()) throw std::bad_alloc();  // no such record: nothing is known
             touched_.insert(id_of((*list)[place]));
         }
-        change_ = change;
+        shown_anew_.insert(change.shown_anew.begin(), change.shown_anew.end());
+        const bool moved = !change.dropped.empty() || !change.placed.empty();
+        if (moved && (!change_.dropped.empty() || !change_.placed.empty()))
+            change_known_ = false;  // places of two lists
+        if (moved) {
+            change_.dropped = change.dropped;
+            change_.placed = change.placed;
+        }
         list_ = list;
     } catch (const std::bad_alloc&) {
         list_.reset();
         touched_.clear();
-        change_ = {};
+        change_known_ = false;
     }
 }
 
@@ -176,14 +183,14 @@ void AddressTable::rows_are_of(const std::shared_ptr<const AddressList>& list, c
 std::optional<AddressTable::Fill> AddressTable::prepare_known_change(const std::shared_ptr<const AddressList>& list,
                                                                      std::span<const AddressRecord* const> records,
                                                                      const View& view, const Searched& searched) const {
-    if (!is_list(list) || !shown_in_list_order_ || !(view == shown_view_) || !in_list_order(*list, records)) {
+    if (!change_known_ || !is_list(list) || !shown_in_list_order_ || !(view == shown_view_) ||
+        !in_list_order(*list, records)) {
         return std::nullopt;
     }
     Fill fill;
     fill.list = list;
     fill.rows_kept = true;
     fill.reorder = false;
-    fill.clear_selection = !change_.selection_dropped;
     fill.in_list_order = true;
     fill.view = view;
     std::vector<tk::Obj> deleted;
@@ -197,9 +204,21 @@ std::optional<AddressTable::Fill> AddressTable::prepare_known_change(const std::
         fill.gone.push_back(id);
         gone.insert(row->second.id.get());
     }
+    // The records shown anew, where the list still holds them, come first:
+    // they keep their rows and places.
+    std::vector<std::size_t> places;
+    places.reserve(shown_anew_.size() + change_.placed.size());
+    for (const RecordId id : shown_anew_) {
+        if (std::find(change_.dropped.begin(), change_.dropped.end(), id) != change_.dropped.end()) continue;
+        if (!rows_.contains(id)) return std::nullopt;
+        const AddressRecord* record = find_record_by_rising_ids(*list, id);
+        if (!record) return std::nullopt;  // ids that do not rise: looking for each would take long
+        places.push_back(static_cast<std::size_t>(record - list->data()));
+    }
+    places.insert(places.end(), change_.placed.begin(), change_.placed.end());
     std::vector<tk::Obj> appended;
     std::size_t next_new_place = list->size();  // where the first new record stands
-    for (const std::size_t place : change_.placed) {
+    for (const std::size_t place : places) {
         const AddressRecord& record = (*list)[place];
         RecordId id = 0;
         const std::array<std::string_view, column_count> texts = row_texts(record, id);
@@ -360,6 +379,8 @@ void AddressTable::show(Fill& fill) {
     }
     touched_.clear();
     change_ = {};
+    shown_anew_.clear();
+    change_known_ = true;
     list_ = fill.list;
 }
 
@@ -372,6 +393,8 @@ void AddressTable::delete_all_items() {
     list_.reset();
     touched_.clear();
     change_ = {};
+    shown_anew_.clear();
+    change_known_ = false;
     shown_ = tk::Obj();
 }
 

@@ -41,15 +41,15 @@ public:
     };
 
     // What a change did to the list whose texts the rows hold: the ids of
-    // the records it dropped, and the places in its new list of the records
-    // it added or changed (added ones stand after all others). The other
-    // records kept their texts and their order. `selection_dropped`: the
-    // rows selected were all of dropped records, so that with their rows
-    // gone no row is selected.
+    // the records it dropped, the places in its new list of the records it
+    // added or changed (added ones stand after all others), and the ids of
+    // the records whose rows show their new texts already (toggled marks),
+    // but which the filter may hide now. The other records kept their texts
+    // and their order.
     struct Change {
         std::vector<RecordId> dropped;
         std::vector<std::size_t> placed;
-        bool selection_dropped = false;
+        std::vector<RecordId> shown_anew;
     };
 
     // The changes of a refresh, made ready but not shown yet.
@@ -63,7 +63,7 @@ public:
         bool rows_kept = false;       // the rows are the table's own, with the changes above made to them
         bool reorder = true;          // the rows shown must be put in order: they do not follow it already
         bool in_list_order = false;   // the rows shown stand in the order of the list
-        bool clear_selection = true;  // false when no row is selected once the deleted rows are gone
+        bool clear_selection = true;  // false when no row is selected once the deleted rows are gone (see show)
         View view;
         std::shared_ptr<const AddressList> list;
     };
@@ -84,7 +84,8 @@ public:
     // for each of `records` and show them top to bottom (only the active ones
     // when `only_active`), which is only the toolkit's work and does not fail
     // for a table that exists. Afterwards no row is selected and there is no
-    // focus row.
+    // focus row; with `fill.clear_selection` false, the caller vouches that
+    // the rows selected are all among the rows deleted.
     // `records` are of `list`: when the table shows that very list already,
     // its rows stay as they are and only their order changes. Of the records,
     // only the ones that `view` shows are, and `searched` tells whether its
@@ -153,8 +154,12 @@ private:
     std::weak_ptr<const AddressList> list_;
     // The records of list_ whose rows may hold other texts.
     std::unordered_set<RecordId> touched_;
-    // The change that made list_ from the list last shown (see rows_are_of).
+    // The change that made list_ from the list last shown (see rows_are_of),
+    // with the ids of every record shown anew since, and whether it is all
+    // of what changed (false after two changes of records' places).
     Change change_;
+    std::unordered_set<RecordId> shown_anew_;
+    bool change_known_ = false;
     // The ids of the rows the table shows, in order (the toolkit's own list
     // of them): an order that follows from it needs no reordering, which the
     // toolkit takes a while to do for a long list.

@@ -322,11 +322,15 @@ void Application::show_records(std::shared_ptr<const AddressList> records, Recor
 // export writes. (Only a change that took the window's list has made the
 // store's new list current before its refresh: see take_changed_list.)
 // `replacement` and `order`, when given, become the new list and its order.
-void Application::refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order) {
+// `selection_dropped`: the rows selected are of records the new list lacks,
+// so that no row stays selected once their rows are deleted.
+void Application::refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order,
+                                bool selection_dropped) {
     const AddressTable::View view{filter_active->get(), search_field->search()};
     AddressTable::Fill fill =
         table->prepare(replacement ? *replacement : address_list, order ? *order : shown_order, view,
                        [&](const AddressRecord& record) { return search_index.matches(view.search, record); });
+    fill.clear_selection = !selection_dropped;
     // The same list has the same counts.
     const bool same_list = !replacement || *replacement == address_list;
 
@@ -462,24 +466,28 @@ void Application::delete_record() {
         return;
     }
     bool taken = false;
+    bool row_dropped = false;  // the selected row goes with its record
     if (ask_yes_no(*root, "Eintrag löschen?",
                    "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
         RecordOrder order;
         order.reserve(address_list->size());
-        // The selected row goes with its record: no row stays selected.
-        const AddressTable::Change change{selected, {}, true};
+        const AddressTable::Change change{selected, {}, {}};
         // The counts without the record, if the change takes our list.
         const AddressRecord* record = find_record(*address_list, selected.front());
         const CountChange counts = record ? counts_of(*record, -1) : CountChange{};
+        const bool in_list = record != nullptr;  // the list and its records are gone after the change
         const bool rows_current = table->holds(address_list);
         model->delete_by_id(selected.front(), &address_list);
         taken = take_changed_list(order, counts);
         if (taken && rows_current) table->rows_are_of(address_list, change);
+        row_dropped = taken && in_list;
     }
-    // The refresh leaves no row selected: clearing the selection costs the
-    // toolkit a walk over every row, so only a refresh that fails needs it.
+    // The refresh leaves no row selected. The only row selected (the modal
+    // question let nothing else select one) goes with its record, and
+    // clearing the selection costs the toolkit a walk over every row: only
+    // a refresh that fails, or that keeps the row, clears it.
     try {
-        show_after_change(taken);
+        show_after_change(taken, row_dropped);
     } catch (...) {
         deselect_tree();
         throw;
@@ -489,13 +497,14 @@ void Application::delete_record() {
 // The list in file order after a change: the store's new list, which is the
 // file as the change wrote it and is held already when the change took ours
 // (so a refresh that fails cannot leave the table behind a list read anew),
-// else the file read again.
-void Application::show_after_change(bool taken) {
+// else the file read again. `selection_dropped`: the rows selected are of
+// records that the change dropped.
+void Application::show_after_change(bool taken, bool selection_dropped) {
     if (!taken) {
         populate_table();
         return;
     }
-    refresh_table(nullptr, nullptr);
+    refresh_table(nullptr, nullptr, selection_dropped);
     table->clear_sort_arrow();
 }
 
@@ -531,12 +540,12 @@ void Application::toggle_active() {
     // status bar change without anything left that can fail.
     AddressList toggled;
     const FreeOnExit free{toggled};
-    AddressTable::Change change;  // the places of the toggled records
+    AddressTable::Change change;  // the toggled records
     long long active = *length_address_list_active;
     CountSum coffee = *count_coffee;
     for (const AddressRecord& record : *address_list) {
         if (!std::binary_search(ids.begin(), ids.end(), id_of(record))) continue;
-        change.placed.push_back(static_cast<std::size_t>(&record - address_list->data()));
+        change.shown_anew.push_back(id_of(record));
         AddressRecord& changed = toggled.emplace_back(record);
         changed[record_key::aktiv] = text_of(record, record_key::aktiv).empty() ? "x" : "";
         const CountSum labels = labels_of_count(text_of(record, record_key::anzahl)).value_or(0);
@@ -583,15 +592,26 @@ void Application::toggle_active() {
             table->clear_sort_arrow();
             return;
         }
+        // Read anew: another program may have changed other marks or counts.
+        const auto toggled_counts = std::tuple(length_address_list, length_address_list_active, count_coffee);
+        address_list.swap(records);
+        _count_address_records();
+        address_list.swap(records);
+        try {
+            status = counts_text();
+        } catch (...) {
+            std::tie(length_address_list, length_address_list_active, count_coffee) = toggled_counts;
+            throw;
+        }
     }
     address_list.swap(records);
     shown_order.swap(order);
     for (const AddressRecord& record : toggled) {
         table->set_cell(id_of(record), record_key::aktiv, text_of(record, record_key::aktiv));
     }
-    // The cells now hold the new list's texts, the toggled records in their
-    // places; the next refresh compares only these, whose rows a filter may
-    // hide now. A list read anew by the change may differ in other texts too.
+    // The cells now hold the new list's texts; the next refresh looks again
+    // only at the toggled records, whose rows the filter may hide now. A list
+    // read anew by the change may differ in other texts too.
     if (rows_current && taken) table->rows_are_of(address_list, change);
     statusbar->set(status);
 }

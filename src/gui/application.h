@@ -129,9 +129,10 @@ private:
     std::string counts_text() const;
     // Shows `records` as the new address_list, in `order` (of `records`).
     void show_records(std::shared_ptr<const AddressList> records, RecordOrder order);
-    void refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order);
+    void refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order,
+                       bool selection_dropped = false);
     bool take_changed_list(RecordOrder& order, const CountChange& change) noexcept;
-    void show_after_change(bool taken);
+    void show_after_change(bool taken, bool selection_dropped = false);
     void open_modal(Window& dialog);
     void reap_dialogs();
     std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);

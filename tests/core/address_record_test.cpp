@@ -27,11 +27,12 @@ TEST(RecordAccess, FindRecordByIdInAnyOrderOfIds) {
         AddressList records;
         RecordId id;
         const char* name;  // of the record found; null for none
+        bool rising = false;
     };
     const Case cases[] = {
-        {"rising ids, in the middle", list_of({0, 1, 2, 5, 9}), 5, "N5"},
-        {"rising ids, the first", list_of({0, 1, 2, 5, 9}), 0, "N0"},
-        {"rising ids, the last", list_of({0, 1, 2, 5, 9}), 9, "N9"},
+        {"rising ids, in the middle", list_of({0, 1, 2, 5, 9}), 5, "N5", true},
+        {"rising ids, the first", list_of({0, 1, 2, 5, 9}), 0, "N0", true},
+        {"rising ids, the last", list_of({0, 1, 2, 5, 9}), 9, "N9", true},
         {"rising ids, a gap", list_of({0, 1, 2, 5, 9}), 4, nullptr},
         {"rising ids, beyond the last", list_of({0, 1, 2, 5, 9}), 10, nullptr},
         // Sorted by hand: the place where the id would stand holds another.
@@ -44,11 +45,17 @@ TEST(RecordAccess, FindRecordByIdInAnyOrderOfIds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const AddressRecord* found = find_record(c.records, c.id);
+        const AddressRecord* by_rising = find_record_by_rising_ids(c.records, c.id);
         if (!c.name) {
             EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(by_rising, nullptr);
             continue;
         }
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(text_of(*found, "name"), c.name);
+        // The short way finds what it finds rightly, and every record where the ids rise.
+        if (by_rising || c.rising) {
+            EXPECT_EQ(by_rising, found);
+        }
     }
 }
