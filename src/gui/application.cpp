@@ -593,14 +593,16 @@ void Application::toggle_active() {
             return;
         }
         // Read anew: another program may have changed other marks or counts.
-        const auto toggled_counts = std::tuple(length_address_list, length_address_list_active, count_coffee);
+        // Should that fail, the counts stay those of the list still shown.
+        const auto shown_counts =
+            std::tuple(length_address_list, std::get<0>(counts_before), std::get<1>(counts_before));
         address_list.swap(records);
         _count_address_records();
         address_list.swap(records);
         try {
             status = counts_text();
         } catch (...) {
-            std::tie(length_address_list, length_address_list_active, count_coffee) = toggled_counts;
+            std::tie(length_address_list, length_address_list_active, count_coffee) = shown_counts;
             throw;
         }
     }
