@@ -25,6 +25,13 @@ std::array<std::string_view, column_count> row_texts(const AddressRecord& record
     return texts;
 }
 
+// A row's value list: the seven texts as Tcl values.
+tk::Obj values_of(const std::array<std::string_view, column_count>& texts) {
+    std::array<tk::Obj, column_count> cells;
+    for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
+    return tk::list(cells);
+}
+
 // A photo image of a small filled triangle, 9 by 5 pixels, its point up or down.
 void draw_arrow(tk::Interp& interp, const std::string& image, bool pointing_up) {
     constexpr int height = 5;
@@ -229,17 +236,13 @@ std::optional<AddressTable::Fill> AddressTable::prepare_known_change(const std::
             row = old->second;
             (show ? kept : hidden).insert(row.id.get());
             if (!tk::holds_texts(row.values, texts)) {
-                std::array<tk::Obj, column_count> cells;
-                for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
-                row.values = tk::list(cells);
+                row.values = values_of(texts);
                 fill.changed.push_back(row);
             }
             continue;
         }
         next_new_place = std::min(next_new_place, place);
-        std::array<tk::Obj, column_count> cells;
-        for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
-        row.values = tk::list(cells);
+        row.values = values_of(texts);
         row.id = tk::Obj(static_cast<long long>(id));
         row.record = id;
         fill.inserted.push_back(row);
@@ -312,9 +315,7 @@ AddressTable::Fill AddressTable::prepare(const std::shared_ptr<const AddressList
         if (old != rows_.end()) row = old->second;
         row.record = id;
         if (old == rows_.end() || !tk::holds_texts(row.values, texts)) {
-            std::array<tk::Obj, column_count> cells;
-            for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
-            row.values = tk::list(cells);
+            row.values = values_of(texts);
             if (old == rows_.end()) {
                 row.id = tk::Obj(static_cast<long long>(id));
                 fill.inserted.push_back(row);

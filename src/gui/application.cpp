@@ -52,15 +52,6 @@ bool same_order_in(const RecordOrder& order, const AddressList& from, const Addr
     return true;
 }
 
-// The place of the record with the id `id` in `list`, looked for from the
-// end, where a new record stands; the list's size if none has it.
-std::size_t place_of(const AddressList& list, RecordId id) {
-    for (std::size_t place = list.size(); place-- > 0;) {
-        if (id_of(list[place]) == id) return place;
-    }
-    return list.size();
-}
-
 }  // namespace
 
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
@@ -452,7 +443,9 @@ void Application::insert_record() {
     model->create_new(record, &address_list);
     const bool taken = take_changed_list(order, counts_of(record, 1));
     if (taken && rows_current) {
-        change.placed.push_back(place_of(*address_list, id_of(record)));
+        // The new record stands last; no such place tells the table nothing is known.
+        const AddressRecord* added = find_record(*address_list, id_of(record));
+        change.placed.push_back(added ? static_cast<std::size_t>(added - address_list->data()) : address_list->size());
         table->rows_are_of(address_list, change);
     }
     show_after_change(taken);  // leaves no row selected
