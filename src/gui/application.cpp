@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <tuple>
 
 #include "app_icon.h"
@@ -15,6 +16,7 @@
 #include "count.h"
 #include "edit_record.h"
 #include "entry_keys.h"
+#include "heap_reserve.h"
 #include "label_export.h"
 #include "menu_bar.h"
 #include "message_boxes.h"
@@ -52,9 +54,26 @@ bool same_order_in(const RecordOrder& order, const AddressList& from, const Addr
     return true;
 }
 
+// The start's memory in huge pages (heap_reserve.h). The toolkit's start, the
+// window and its widgets take a few MiB; the parsed list and the table's rows
+// about ten bytes per byte of the address file, the file's text among them.
+constexpr std::size_t window_start_bytes = std::size_t{8} << 20;
+constexpr std::size_t list_bytes_per_file_byte = 10;
+
+// At least as large as the window's, so that glibc's thresholds are set for
+// blocks of the file's size however small the file is.
+HeapReserve reserve_list_memory(const std::string& address_file) {
+    std::error_code error;
+    const std::uintmax_t file_bytes = std::filesystem::file_size(address_file, error);
+    const std::size_t bytes = error ? 0 : static_cast<std::size_t>(file_bytes);
+    return HeapReserve(std::max(bytes * list_bytes_per_file_byte, window_start_bytes), bytes);
+}
+
 }  // namespace
 
 Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
+    // Until the list is read: the toolkit's start, the window and its widgets.
+    std::optional<HeapReserve> window_memory(std::in_place, window_start_bytes, 0);
     root = std::make_unique<tk::Interp>(program_name, window_class);
     tk::Interp& tcl = *root;
     bind_command("raise_window", "Fenster zeigen", [this](tk::Args) { raise_window(); });
@@ -86,7 +105,11 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
             return;
         }
         build_layout();
-        first_sort_after_start();
+        window_memory.reset();
+        {
+            const HeapReserve list_memory = reserve_list_memory(connector->json_file());
+            first_sort_after_start();
+        }
     } catch (const std::exception& error) {
         std::cerr << program_name << ": " << error.what() << std::endl;
         if (tcl.window_exists(".")) {
