@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -24,21 +23,24 @@ std::uintptr_t address_of(const void* pointer) { return reinterpret_cast<std::ui
 
 // Takes blocks until the heap has grown (by the top pad set), then frees
 // them: they join the grown free space at the top. `before` and `after`: the
-// heap's end before and after (sbrk's failure value where it has none).
+// heap's end before and after (sbrk's failure value where it has none). Each
+// block holds the address of the one taken before it, so that nothing else
+// is allocated while the pad asks every growth for the whole reserve.
 void grow_heap(void*& before, void*& after) {
     before = ::sbrk(0);
     // Enough blocks to use up every free block and the top first.
     const std::size_t most = mallinfo2().fordblks / block + 2;
-    std::vector<void*> blocks;
-    blocks.reserve(most);
-    while (::sbrk(0) == before && blocks.size() < most) {
-        void* taken = std::malloc(block);
-        if (!taken) break;
-        blocks.push_back(taken);
+    void* last = nullptr;
+    for (std::size_t taken = 0; ::sbrk(0) == before && taken < most; ++taken) {
+        void* next = std::malloc(block);
+        if (!next) break;
+        *static_cast<void**>(next) = last;
+        last = next;
     }
-    while (!blocks.empty()) {
-        std::free(blocks.back());
-        blocks.pop_back();
+    while (last) {
+        void* earlier = *static_cast<void**>(last);
+        std::free(last);
+        last = earlier;
     }
     // Only now: the frees give back what the growth took beyond the pad.
     after = ::sbrk(0);
@@ -59,9 +61,10 @@ HeapReserve::HeapReserve(std::size_t bytes, std::size_t largest_block)
     // file's text had been freed: blocks of that size come from the heap, the
     // reserve's huge pages among them, and their pages are reused.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(threshold_));
-    // While the reserve lives, freed blocks give the free top back only when
-    // it is larger than the whole reserve.
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::max(bytes, 2 * threshold_)));
+    // While the reserve lives, freed blocks do not give the free top back:
+    // glibc looks at it after every free of 64 KiB or more, and right after
+    // the growth it is a little larger than the reserve.
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<std::size_t>(2 * std::max(bytes, threshold_), INT_MAX)));
     void* before = nullptr;
     void* after = nullptr;
     grow_heap(before, after);

@@ -21,7 +21,8 @@ public:
     // then keeps it from being given back while this object lives. Does
     // nothing below 4 MiB. `largest_block`: the largest block the program
     // takes and frees again and again (the address file's text), which should
-    // come from the heap, as glibc's own tuning would have it.
+    // come from the heap, as glibc's own tuning would have it. The thresholds
+    // set for it stay once the reserve ends, and glibc no longer adapts them.
     HeapReserve(std::size_t bytes, std::size_t largest_block);
     ~HeapReserve();
     HeapReserve(const HeapReserve&) = delete;

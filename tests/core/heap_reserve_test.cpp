@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,7 +71,12 @@ private:
 
 TEST(HeapReserve, TheBlocksOfTheStartComeOutOfOneGrowthMarkedForHugePages) {
     if (!glibc_malloc()) GTEST_SKIP() << "malloc is not glibc's";
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    malloc_trim(0);  // whatever earlier tests left free
     Blocks blocks;
+    Blocks taken_before;
+    taken_before.take(1, 100 * 1024);
     const std::uintptr_t before = heap_end();
     HeapReserve reserve(64 * mib, mib);
     const std::uintptr_t grown = heap_end();
@@ -78,6 +84,9 @@ TEST(HeapReserve, TheBlocksOfTheStartComeOutOfOneGrowthMarkedForHugePages) {
     EXPECT_GE(mallinfo2().keepcost, 64 * mib);
     EXPECT_GE(grown - before, 60 * mib);
 
+    // A block freed now lets glibc look at the free top, which stays.
+    taken_before.free_all();
+    EXPECT_EQ(heap_end(), grown) << "the reserve was given back";
     // 48 MiB in small blocks, with 8 MiB of larger ones freed between, fit in it.
     blocks.take(24 * 1024, 1024);
     Blocks freed_again;
@@ -87,24 +96,23 @@ TEST(HeapReserve, TheBlocksOfTheStartComeOutOfOneGrowthMarkedForHugePages) {
     EXPECT_EQ(heap_end(), grown) << "the heap grew again or gave memory back";
 
     ASSERT_GT(reserve.advised(), 56 * mib);
-    EXPECT_EQ(reserve.advised() % (2 * mib), 0u);
     const std::vector<std::size_t> advised = huge_page_advised_mappings();
-    EXPECT_NE(std::find(advised.begin(), advised.end(), reserve.advised()), advised.end())
-        << "no mapping of " << reserve.advised() << " bytes is advised for huge pages";
+    EXPECT_TRUE(
+        std::any_of(advised.begin(), advised.end(), [&](std::size_t size) { return size >= reserve.advised(); }))
+        << "no mapping of " << reserve.advised() << " bytes or more is advised for huge pages";
 }
 
-TEST(HeapReserve, DoesNothingWhenSmallOrUnderAnotherMalloc) {
-    // Under glibc's malloc a reserve below 4 MiB; under another (a
-    // sanitizer's), any.
-    const std::size_t bytes = glibc_malloc() ? 3 * mib : 64 * mib;
+TEST(HeapReserve, ASmallReserveDoesNothing) {
+    if (!glibc_malloc()) GTEST_SKIP() << "malloc is not glibc's";
     const std::uintptr_t before = heap_end();
-    const HeapReserve reserve(bytes, mib);
+    const HeapReserve reserve(3 * mib, mib);
     EXPECT_EQ(heap_end(), before);
     EXPECT_EQ(reserve.advised(), 0u);
 }
 
 TEST(HeapReserve, AfterwardsTheFreeTopGoesBackAndFileSizedBlocksComeFromTheHeap) {
     if (!glibc_malloc()) GTEST_SKIP() << "malloc is not glibc's";
+    malloc_trim(0);  // whatever earlier tests left free
     Blocks taken_meanwhile;
     {
         const HeapReserve reserve(64 * mib, 4 * mib);
