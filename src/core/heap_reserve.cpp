@@ -49,7 +49,9 @@ void grow_heap(void*& before, void*& after) {
 }  // namespace
 
 HeapReserve::HeapReserve(std::size_t bytes, std::size_t largest_block)
-    : threshold_(std::clamp(largest_block + largest_block / 8, std::size_t{default_top_pad}, highest_mmap_threshold)) {
+    // Twice the block: a text written anew reserves somewhat more than the
+    // file it replaces.
+    : threshold_(std::clamp(2 * largest_block, std::size_t{default_top_pad}, highest_mmap_threshold)) {
     bytes = std::min<std::size_t>(bytes, INT_MAX);
     if (bytes < 2 * huge_page) return;
     // The one growth that follows takes at least `bytes` at once. The pad goes

@@ -121,11 +121,11 @@ TEST(HeapReserve, AfterwardsTheFreeTopGoesBackAndFileSizedBlocksComeFromTheHeap)
         ASSERT_LE(mallinfo2().keepcost, 48 * mib);
     }
     // A block freed next to the free top lets glibc give back what lies above
-    // twice its mmap threshold (4.5 MiB here).
+    // twice its mmap threshold (16 MiB here).
     Blocks freed;
     freed.take(1, 256 * 1024);
     freed.free_all();
-    EXPECT_LT(mallinfo2().keepcost, 9 * mib);
+    EXPECT_LT(mallinfo2().keepcost, 16 * mib);
 
     // A block of the file's size comes from the heap, not from a mapping of
     // its own.
