@@ -42,7 +42,7 @@ void grow_heap(void*& before, void*& after) {
         std::free(last);
         last = earlier;
     }
-    // Only now: the frees give back what the growth took beyond the pad.
+    // Read after the frees, which may give some of the growth back.
     after = ::sbrk(0);
 }
 
@@ -59,8 +59,8 @@ HeapReserve::HeapReserve(std::size_t bytes, std::size_t largest_block)
     if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) != 1) return;
     tuned_ = true;
     // Setting a pad stops glibc from raising its mmap threshold as large
-    // blocks are freed. Set it where that would have brought it once the
-    // file's text had been freed: blocks of that size come from the heap, the
+    // blocks are freed. Set it where that would take it once texts of the
+    // file's size had been freed: such blocks come from the heap, the
     // reserve's huge pages among them, and their pages are reused.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(threshold_));
     // While the reserve lives, freed blocks do not give the free top back:
