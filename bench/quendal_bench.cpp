@@ -99,6 +99,7 @@ struct Setup {
     std::string address_file;
     std::string label_file;
     std::string tk_floor_script;
+    std::string rows_file;  // the table's rows as Tcl lists, for tk_floor.tcl
     int reps = 5;
     int reps_toggle_100 = 1;
     std::size_t records = 0;
@@ -287,12 +288,7 @@ public:
     double parse_dump_write() { return parse() + dump() + write(); }
     // The bare Tk script's fill of the table, all rows or the active ones.
     double fill(bool only_active) {
-        const tk::Obj words[] = {tk::Obj("floor_fill"), rows_, tk::Obj(only_active ? 1 : 0)};
-        std::vector<Tcl_Obj*> raw;
-        for (const tk::Obj& word : words) raw.push_back(word.get());
-        return ms_of([&] {
-            if (Tcl_EvalObjv(bare_, 3, raw.data(), TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(bare_));
-        });
+        return ms_of([&] { eval_fill(bare_, rows_, only_active); });
     }
     // One changed cell drawn again; the table must be filled.
     double redraw() { return timed("floor_redraw"); }
@@ -304,10 +300,21 @@ public:
     void sort_orders() {
         if (Tcl_Eval(bare_, "floor_sort_orders") != TCL_OK) fail(Tcl_GetStringResult(bare_));
     }
-    // A fresh interpreter with Tk, its window and an empty table shown.
-    double tk_start() {
+    // The bare script's whole start in a fresh interpreter of this process,
+    // as the program's start here makes it: Tk, its window ("table" alone or
+    // the program's "whole" window), its rows read from their file (so that
+    // each cell's Tcl value is made anew, as the program makes its own) and
+    // the table's first fill.
+    double tk_start_and_fill(const char* window) {
         Tcl_Interp* fresh = nullptr;
-        const double ms = ms_of([&] { fresh = new_bare_interp(); });
+        const double ms = ms_of([&] {
+            fresh = new_bare_interp(window);
+            const tk::Obj words[] = {tk::Obj("floor_read_rows"), tk::Obj(setup.rows_file)};
+            Tcl_Obj* read[] = {words[0].get(), words[1].get()};
+            if (Tcl_EvalObjv(fresh, 2, read, TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(fresh));
+            const tk::Obj rows(Tcl_GetObjResult(fresh));
+            eval_fill(fresh, rows, false);
+        });
         Tcl_DeleteInterp(fresh);
         return ms;
     }
@@ -318,6 +325,13 @@ public:
     }
 
 private:
+    static void eval_fill(Tcl_Interp* interp, const tk::Obj& rows, bool only_active) {
+        const tk::Obj words[] = {tk::Obj("floor_fill"), rows, tk::Obj(only_active ? 1 : 0)};
+        std::vector<Tcl_Obj*> raw;
+        for (const tk::Obj& word : words) raw.push_back(word.get());
+        if (Tcl_EvalObjv(interp, 3, raw.data(), TCL_EVAL_GLOBAL) != TCL_OK) fail(Tcl_GetStringResult(interp));
+    }
+
     // A procedure of the bare Tk script, without arguments.
     double timed(const char* procedure) {
         const tk::Obj word(procedure);
@@ -327,11 +341,14 @@ private:
         });
     }
 
-    static Tcl_Interp* new_bare_interp() {
+    static Tcl_Interp* new_bare_interp(const char* window = "table") {
         Tcl_Interp* interp = Tcl_CreateInterp();
         if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) fail(Tcl_GetStringResult(interp));
         Tcl_SetVar(interp, "::quendal_floor_embedded", "1", TCL_GLOBAL_ONLY);
-        if (Tcl_EvalFile(interp, setup.tk_floor_script.c_str()) != TCL_OK || Tcl_Eval(interp, "floor_build") != TCL_OK)
+        const tk::Obj words[] = {tk::Obj("floor_build"), tk::Obj(window)};
+        Tcl_Obj* raw[] = {words[0].get(), words[1].get()};
+        if (Tcl_EvalFile(interp, setup.tk_floor_script.c_str()) != TCL_OK ||
+            Tcl_EvalObjv(interp, 2, raw, TCL_EVAL_GLOBAL) != TCL_OK)
             fail(Tcl_GetStringResult(interp));
         return interp;
     }
@@ -448,7 +465,8 @@ void register_benchmarks() {
     add("app/start", reps, [&f](benchmark::State& state) {
         for (auto _ : state) {
             app.reset();
-            measure(state, "start", start_program, [&f] { return f.tk_start() + f.parse() + f.fill(false); });
+            measure(state, "start", start_program, [&f] { return f.tk_start_and_fill("table"); });
+            samples["whole_window_floor:start"].push_back(f.tk_start_and_fill("whole"));
         }
     });
     // A floor part measured by itself, after `prepare`, as the figure `sample`.
@@ -619,13 +637,14 @@ std::string write_rows_file(const AddressList& records) {
     return rows_file;
 }
 
-// Runs tk_floor.tcl in tclsh on the rows in `rows_file`: its figures in ms
-// and its peak memory in KiB.
-Json run_tk_floor_alone(const std::string& rows_file) {
+// Runs tk_floor.tcl in tclsh on the rows in `rows_file`, its table alone or
+// in the program's whole window (`window`: "table" or "whole"): its figures
+// in ms and its peak memory in KiB.
+Json run_tk_floor_alone(const std::string& rows_file, const char* window = "table") {
     const std::string out_file = setup.work + "/tk-floor.txt";
     const long peak_kib =
-        run_to_end("tclsh8.6", {setup.tk_floor_script, rows_file, std::to_string(std::max(3, setup.reps))}, out_file,
-                   "the Tk floor script");
+        run_to_end("tclsh8.6", {setup.tk_floor_script, rows_file, std::to_string(std::max(3, setup.reps)), window},
+                   out_file, "the Tk floor script");
     Json out = Json::object();
     std::istringstream lines(read_text(out_file));
     std::string name;
@@ -648,7 +667,8 @@ const std::vector<Figure>& figures() {
     static const std::vector<Figure> list = {
         {"start_fresh", "Start in a fresh process to a filled, idle table",
          "tclsh: reading the rows (a file of Tcl lists) + package require Tk, window and table + first fill"},
-        {"start", "Start again in the same process", "fresh Tk interpreter with window and table + parse + fill"},
+        {"start", "Start again in the same process",
+         "fresh Tk interpreter: reading the rows (a file of Tcl lists) + window and table + first fill"},
         {"table_fill", "Table fill", "Tk fill"},
         {"sort", "Heading sort", "parse + Tk fill"},
         {"filter_on", "\"Filter aktiv\" on", "parse + Tk fill of the active rows"},
@@ -681,7 +701,19 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
     const auto met = [](bool yes, const std::string& target) {
         return std::string(yes ? "met" : "MISSED") + " " + target;
     };
-    if (key == "start" || key == "start_fresh") return met(ratio <= 1.1, "(<= 1.1x)");
+    if (key == "start" || key == "start_fresh") {
+        std::string v = met(ratio <= 1.1, "(<= 1.1x)");
+        // The floor's window is the table alone; the program's has a menu
+        // bar, buttons, a search field and a status line around it, which
+        // cost the toolkit time of their own. The same floor with that window:
+        const std::string whole = "whole_window_floor:" + key;
+        if (ratio > 1.1 && result.at("figures").contains(whole)) {
+            const double floor = result.at("figures").at(whole).get<double>();
+            v += "; " + fixed(ms / floor, 2) + "x of " + ms_text(floor) +
+                 " ms with the program's whole window in bare Tk, " + met(ms <= 1.1 * floor, "(<= 1.1x)");
+        }
+        return v;
+    }
     if (key == "table_fill") return met(ratio <= 1.2, "(<= 1.2x)");
     if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
     if (key.starts_with("store_")) return "";
@@ -777,6 +809,8 @@ void print_table(const std::vector<Json>& results) {
     row("tclsh: reading the rows", [](const Json& r) { return r.at("tk_alone").at("rows_read").get<double>(); });
     row("tclsh: package require Tk, window, table",
         [](const Json& r) { return r.at("tk_alone").at("tk_start").get<double>(); });
+    row("tclsh: package require Tk, the program's whole window with its table, best",
+        [](const Json& r) { return r.at("figures").at("tclsh_whole_window_start").get<double>(); });
     row("tclsh: first fill", [](const Json& r) { return r.at("tk_alone").at("fill_cold").get<double>(); });
     row("tclsh: fill, best", [](const Json& r) { return r.at("tk_alone").at("fill_all").get<double>(); });
     row("tclsh: peak memory", [](const Json& r) { return r.at("tk_alone").at("peak_kib").get<double>() / 1024.0; });
@@ -856,15 +890,23 @@ int main(int argc, char** argv) {
         const AddressList records = parse_address_file(read_text(setup.address_file), setup.address_file);
         setup.records = records.size();
         setup.active = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), is_active));
-        const std::string rows_file = write_rows_file(records);
+        const std::string& rows_file = setup.rows_file = write_rows_file(records);
         tk_alone = run_tk_floor_alone(rows_file);
         // The user's start: the program in a fresh process, in turn with the
-        // bare Tk script's start and first fill in a fresh tclsh.
-        for (int run = 0; run < 3; ++run) {
+        // bare Tk script's start and first fill in a fresh tclsh, its table
+        // alone and in the program's whole window.
+        // Five turns: a start varies by a third from one process to the next.
+        constexpr int fresh_start_runs = 5;
+        const auto start_of = [](const Json& tk) {
+            return tk.at("rows_read").get<double>() + tk.at("tk_start").get<double>() +
+                   tk.at("fill_cold").get<double>();
+        };
+        for (int run = 0; run < fresh_start_runs; ++run) {
             samples["start_fresh"].push_back(fresh_program_start());
-            const Json tk = run == 0 ? tk_alone : run_tk_floor_alone(rows_file);
-            samples["floor:start_fresh"].push_back(tk.at("rows_read").get<double>() + tk.at("tk_start").get<double>() +
-                                                   tk.at("fill_cold").get<double>());
+            samples["floor:start_fresh"].push_back(start_of(run_tk_floor_alone(rows_file)));
+            const Json whole = run_tk_floor_alone(rows_file, "whole");
+            samples["whole_window_floor:start_fresh"].push_back(start_of(whole));
+            samples["tclsh_whole_window_start"].push_back(whole.at("tk_start").get<double>());
         }
     }
     // The heap that the parsed file takes while it is held.

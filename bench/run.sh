@@ -22,7 +22,11 @@ cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 trap cleanup EXIT
 # shellcheck source=scripts/private-xvfb.sh
 source scripts/private-xvfb.sh
-start_private_xvfb 121 160 "$results_dir/xvfb.log" ||
+# -noreset: a desktop's X server runs on between programs. Without it, the
+# server resets whenever its last client leaves, and the next start (the
+# program's or the bare script's) waits some 50 ms for that; only the very
+# first start on the server would not.
+start_private_xvfb 121 160 "$results_dir/xvfb.log" -noreset ||
   { echo "Xvfb did not start on any display from :121 to :160" >&2; cat "$results_dir/xvfb.log" >&2; exit 1; }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -1,22 +1,76 @@
 # The toolkit's own cost: a bare Tk script that fills a ttk::treeview of seven
 # columns with the same rows as the program's table, and nothing else.
 #
-# Run by tclsh:  tclsh8.6 tk_floor.tcl ROWS_FILE REPEATS
+# Run by tclsh:  tclsh8.6 tk_floor.tcl ROWS_FILE REPEATS ?whole?
 #   ROWS_FILE holds one Tcl list of rows {id aktiv firma name strasse plzort email anzahl}.
+#   With "whole", the table stands in the program's whole window (menu bar,
+#   buttons, search field, scroll bar, status line) instead of alone.
 #   Prints "name microseconds" lines, the fills the best of REPEATS runs. The
 #   benchmark takes this process's peak memory as the toolkit's.
 # Sourced by the benchmark into a fresh interpreter of its own process (with
 # ::quendal_floor_embedded set): only defines the procedures, so that the
 # floor is measured in turn with the program, under the same load.
 
-proc floor_build {} {
+proc floor_build {{window table}} {
     wm geometry . 1050x700+700+200
+    if {$window eq "whole"} floor_build_window_parts
     ttk::treeview .t -columns {0 1 2 3 4 5 6} -show headings
     foreach column {0 1 2 3 4 5 6} label {Aktiv Firma Name Strasse Plz/Ort E-Mail Anzahl} {
         .t heading $column -text $label
     }
-    pack .t -side left -fill both -expand 1
+    if {$window eq "whole"} {
+        pack .t -in .data -side left -fill both -expand 1
+    } else {
+        pack .t -side left -fill both -expand 1
+    }
     update
+}
+
+# The rest of the program's main window around the table, as a bare script
+# builds it: the menu bar with its two menus, the row of buttons with the
+# filter's check button and the search field, the scroll bars, the status
+# line. The toolkit's first menu and the window's first map with a menu bar
+# cost time that a window of the table alone does not pay.
+proc floor_build_window_parts {} {
+    menu .menu -tearoff 0
+    menu .menu.file -tearoff 0
+    menu .menu.help -tearoff 0
+    .menu add cascade -label Datei -menu .menu.file
+    .menu add cascade -label Hilfe -menu .menu.help
+    .menu.file add command -label "Etiketten drucken…" -accelerator Ctrl+P
+    .menu.file add command -label "Adressen importieren…"
+    .menu.file add separator
+    .menu.file add command -label Beenden -accelerator Ctrl+Q
+    .menu.help add command -label "Über"
+    . configure -menu .menu
+    frame .top
+    pack .top -side top -fill x
+    frame .data -background teal
+    pack .data -side top -fill both -expand 1
+    frame .bottom
+    pack .bottom -side bottom -fill x
+    foreach {name text side} {
+        insert Insert left delete Delete left export "Export CSV" left toggle "Toggle Aktiv" left
+    } {
+        button .top.$name -text $text -width 8
+        pack .top.$name -side $side
+    }
+    checkbutton .top.filter -text "Filter aktiv" -variable ::floor_filter
+    pack .top.filter -side left
+    foreach {name text} {quit Quit settings Settings} {
+        button .top.$name -text $text -width 8
+        pack .top.$name -side right
+    }
+    frame .top.search
+    label .top.search.label -text "Suche:"
+    pack .top.search.label -side left -padx {8 2}
+    entry .top.search.entry -width 20 -textvariable ::floor_search
+    pack .top.search.entry -side left -fill x -expand 1 -padx {0 4}
+    pack .top.search -side left -fill x -expand 1
+    ttk::scrollbar .data.scroll -orient vertical
+    pack .data.scroll -side right -fill y
+    label .bottom.status -textvariable ::floor_status
+    pack .bottom.status -side left
 }
 
 # One cell of the first row changed and the table drawn again: what any
@@ -90,6 +144,15 @@ proc floor_fill {rows only_active} {
     update
 }
 
+# The rows from ROWS_FILE, parsed as a list.
+proc floor_read_rows {rows_file} {
+    set f [open $rows_file r]
+    fconfigure $f -encoding utf-8
+    set rows [read $f]
+    close $f
+    return [lrange $rows 0 end]
+}
+
 proc floor_timed {script} {
     set t0 [clock microseconds]
     uplevel 1 $script
@@ -98,18 +161,13 @@ proc floor_timed {script} {
 
 if {[info exists ::quendal_floor_embedded]} return
 
-lassign $argv rows_file repeats
-set rows_read [floor_timed {
-    set f [open $rows_file r]
-    fconfigure $f -encoding utf-8
-    set rows [read $f]
-    close $f
-    set rows [lrange $rows 0 end]  ;# parsed as a list
-}]
+lassign $argv rows_file repeats window
+if {$window eq ""} { set window table }
+set rows_read [floor_timed {set rows [floor_read_rows $rows_file]}]
 
 set tk_start [floor_timed {
     package require Tk
-    floor_build
+    floor_build $window
 }]
 set fill_cold [floor_timed {floor_fill $rows 0}]
 set all {}
