@@ -199,7 +199,7 @@ void PrintDialog::update_preview() {
     try {
         const LabelPrintOptions chosen = options();
         const PageCount count = count_pages(labels, chosen);
-        count_text.set(std::to_string(count.labels) + " Etiketten auf " + std::to_string(count.pages) + " Seiten");
+        count_text.set(decimal_text(count.labels) + " Etiketten auf " + decimal_text(count.pages) + " Seiten");
         status.set("");
         show_in_photo(root, image_, render_preview(labels, chosen, preview_width, preview_height));
     } catch (const PrintError& error) {

@@ -56,9 +56,9 @@ std::vector<std::string> recipient_lines(const AddressRecord& record) {
     return lines;
 }
 
-PageCount count_pages(std::int64_t labels, std::size_t cells_per_page, int start_position) {
+PageCount count_pages(CountSum labels, std::size_t cells_per_page, int start_position) {
     if (labels <= 0 || cells_per_page == 0) return {0, 0};
-    const auto cells = static_cast<std::int64_t>(cells_per_page);
-    const std::int64_t skipped = start_position - 1;
+    const auto cells = static_cast<CountSum>(cells_per_page);
+    const CountSum skipped = start_position - 1;
     return {labels, (skipped + labels + cells - 1) / cells};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address_record.h"
+#include "count.h"
 #include "label_export.h"
 
 // One address's labels: the same text `count` times in a row.
@@ -18,7 +19,7 @@ struct LabelRun {
 
 struct LabelList {
     std::vector<LabelRun> runs;  // addresses without labels are left out
-    std::int64_t total = 0;      // the sum of the counts
+    CountSum total = 0;          // the sum of the counts, exact however large they are
 };
 
 // Checks every active address's count the way the label export does
@@ -39,7 +40,7 @@ std::vector<std::string> recipient_lines(const AddressRecord& record);
 // Where the labels go: the first at the 1-based start position of the first
 // sheet, the rest in the cells that follow, sheet after sheet.
 struct PageCount {
-    std::int64_t labels = 0;
-    std::int64_t pages = 0;
+    CountSum labels = 0;
+    CountSum pages = 0;
 };
-PageCount count_pages(std::int64_t labels, std::size_t cells_per_page, int start_position);
+PageCount count_pages(CountSum labels, std::size_t cells_per_page, int start_position);

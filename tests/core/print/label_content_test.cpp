@@ -32,7 +32,13 @@ TEST(CollectLabels, TakesActiveAddressesInOrderAsOftenAsTheirCount) {
     EXPECT_EQ(labels.runs[1].count, 3);
     EXPECT_EQ(id_of(labels.runs[2].record), 7);
     EXPECT_EQ(labels.runs[2].count, 1);
-    EXPECT_EQ(labels.total, 6);
+    EXPECT_EQ(decimal_text(labels.total), "6");
+}
+
+TEST(CollectLabels, AddsCountsBeyondA64BitNumberExactly) {
+    const AddressList addresses = {address(0, "x", "9223372036854775807"), address(1, "x", "9223372036854775807"),
+                                   address(2, "x", "2")};
+    EXPECT_EQ(decimal_text(collect_labels(addresses).total), "18446744073709551616");
 }
 
 TEST(CollectLabels, RefusesAnActiveCountThatIsNoWholeNumberNamingTheAddress) {
@@ -66,11 +72,12 @@ TEST(LabelText, RecipientHasNoEmptyLines) {
 
 TEST(PageCount, CountsSheetsFromTheStartPosition) {
     struct Case {
-        std::int64_t labels;
+        CountSum labels;
         std::size_t cells;
         int start;
-        std::int64_t pages;
+        CountSum pages;
     };
+    constexpr CountSum largest_count = INT64_MAX;
     const Case cases[] = {
         {0, 24, 1, 0},
         {1, 24, 1, 1},
@@ -83,11 +90,14 @@ TEST(PageCount, CountsSheetsFromTheStartPosition) {
         {7, 1, 1, 7},
         {10000, 24, 1, 417},
         {1'000'000'000'000, 24, 1, 41'666'666'667},
+        {largest_count, 24, 24, 384'307'168'202'282'327},
+        {2 * largest_count, 1, 1, 2 * largest_count},
     };
     for (const Case& c : cases) {
         const PageCount count = count_pages(c.labels, c.cells, c.start);
-        EXPECT_EQ(count.labels, c.labels) << c.labels << " " << c.start;
-        EXPECT_EQ(count.pages, c.pages) << c.labels << " " << c.start;
+        SCOPED_TRACE(decimal_text(c.labels) + " from " + std::to_string(c.start));
+        EXPECT_EQ(decimal_text(count.labels), decimal_text(c.labels));
+        EXPECT_EQ(decimal_text(count.pages), decimal_text(c.pages));
     }
 }
 

@@ -144,6 +144,12 @@ TEST_F(PdfCommand, FailsWithAMessageAndWritesNothing) {
              t.write_addresses({address(0, "x", "A", "B", "600000"), address(1, "x", "C", "D", "400001")});
          },
          "prog: Es wären 1000001 Etiketten, mehr als 1000000. Es wurde nichts geschrieben.\n"},
+        {"more labels than a 64-bit number holds",
+         [](PdfCommand& t, PdfRequest&) {
+             t.write_addresses(
+                 {address(0, "x", "A", "B", "9223372036854775807"), address(1, "x", "C", "D", "9223372036854775807")});
+         },
+         "prog: Es wären 18446744073709551614 Etiketten, mehr als 1000000. Es wurde nichts geschrieben.\n"},
         {"no labels", [](PdfCommand& t, PdfRequest&) { t.write_addresses({address(0, "", "A", "B")}); },
          "prog: Es gibt keine Etiketten zu drucken.\n"},
         {"settings without paths",
