@@ -1,5 +1,6 @@
 # The toolkit's own cost: a bare Tk script that fills a ttk::treeview of seven
-# columns with the same rows as the program's table, and nothing else.
+# columns with the same rows as the program's table, and nothing else (or,
+# when asked, builds the rest of the program's window around it).
 #
 # Run by tclsh:  tclsh8.6 tk_floor.tcl ROWS_FILE REPEATS ?whole?
 #   ROWS_FILE holds one Tcl list of rows {id aktiv firma name strasse plzort email anzahl}.
