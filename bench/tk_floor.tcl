@@ -29,8 +29,9 @@ proc floor_build {{window table}} {
 
 # The rest of the program's main window around the table, as a bare script
 # builds it: the menu bar with its two menus, the row of buttons with the
-# filter's check button and the search field, the scroll bars, the status
-# line. The toolkit's first menu and the window's first map with a menu bar
+# filter's check button and the search field, the vertical scroll bar (the
+# program shows its horizontal one only when the columns do not fit), the
+# status line. The toolkit's first menu and the window's first map with a menu bar
 # cost time that a window of the table alone does not pay.
 proc floor_build_window_parts {} {
     menu .menu -tearoff 0
