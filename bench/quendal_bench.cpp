@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tcl.h>
@@ -120,12 +119,19 @@ std::string read_text(const std::string& path) {
     return *text;
 }
 
+// The paths below the work directory `work`.
+void set_paths(const std::string& work) {
+    setup.work = work;
+    setup.data_dir = setup.work + "/daten";
+    setup.export_dir = setup.work + "/export";
+    setup.address_file = join_path(setup.data_dir, address_file_name);
+    setup.label_file = join_path(setup.export_dir, label_file_name);
+}
+
 void prepare_work_dir() {
     char pattern[] = "/tmp/quendal-bench-XXXXXX";
     if (!::mkdtemp(pattern)) fail("cannot create a work directory");
-    setup.work = pattern;
-    setup.data_dir = setup.work + "/daten";
-    setup.export_dir = setup.work + "/export";
+    set_paths(pattern);
     fs::create_directories(setup.data_dir);
     fs::create_directories(setup.export_dir);
     fs::create_directories(setup.work + "/.config/quendal-adress-etiketten");
@@ -134,8 +140,6 @@ void prepare_work_dir() {
                    "\n\n[absender]\n0 = Quendal Kaffeerösterei GmbH\n1 = Frau Müller\n2 = Große Straße 5\n"
                    "3 = 80331 München\n\n");
     ::setenv("HOME", setup.work.c_str(), 1);
-    setup.address_file = join_path(setup.data_dir, address_file_name);
-    setup.label_file = join_path(setup.export_dir, label_file_name);
     fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
     setup.file_bytes = fs::file_size(setup.address_file);
 }
@@ -536,49 +540,43 @@ std::size_t heap_in_use() {
     return info.uordblks + info.hblkhd;
 }
 
-// The peak memory in KiB of a process of its own that runs `body`.
-long peak_in_child(const std::function<void()>& body) {
-    const std::string out_file = setup.work + "/peak-child.txt";
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child < 0) fail("fork failed");
-    if (child == 0) {
-        body();
-        struct rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        write_text(out_file, std::to_string(usage.ru_maxrss));
-        std::_Exit(0);
+// This process's peak memory in KiB. Read from the kernel's count for the
+// process's own memory since its exec: a process forked from this benchmark
+// would count the benchmark's memory, which it shares, as its own.
+long own_peak_kib() {
+    std::istringstream status(read_text("/proc/self/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a peak memory run failed");
-    return std::stol(read_text(out_file));
+    fail("no VmHWM in /proc/self/status");
 }
 
-// Starts the program in a process of its own and gives every command once;
-// returns that process's peak memory in KiB.
-long peak_of_commands() {
-    const long peak = peak_in_child([] {
-        start_program();
-        command::sort();
-        command::filter();
-        command::filter();
-        command::insert();
-        command::undo_insert();
-        command::prepare_delete();
-        command::delete_selected();
-        command::check_deleted();
-        command::select_for_toggle(1);
-        command::toggle();
-        command::select_for_toggle(100);
-        command::toggle();
-        command::refresh();
-        command::export_labels();
-        command::check_exported();
-        app.reset();
-    });
-    fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
-    return peak;
+// Run as `quendal_bench --peak-once OUT RECORDS` with HOME set to the
+// prepared work directory: starts the program, gives every command once and
+// writes this process's peak memory in KiB.
+int peak_once(const std::string& out_file, std::size_t records) {
+    set_paths(std::getenv("HOME"));
+    setup.records = records;
+    start_program();
+    command::sort();
+    command::filter();
+    command::filter();
+    command::insert();
+    command::undo_insert();
+    command::prepare_delete();
+    command::delete_selected();
+    command::check_deleted();
+    command::select_for_toggle(1);
+    command::toggle();
+    command::select_for_toggle(100);
+    command::toggle();
+    command::refresh();
+    command::export_labels();
+    command::check_exported();
+    app.reset();
+    write_text(out_file, std::to_string(own_peak_kib()));
+    return 0;
 }
 
 // The program's start in a process that has done nothing before it, as the
@@ -597,8 +595,8 @@ int start_once(const std::string& out_file) {
 
 // Runs `program` with `args` in a process of its own, its standard output
 // into the file `output` when one is given, and fails unless it ends with
-// status 0. Returns its peak memory in KiB.
-long run_to_end(const std::string& program, const std::vector<std::string>& args, const std::string& output,
+// status 0.
+void run_to_end(const std::string& program, const std::vector<std::string>& args, const std::string& output,
                 const std::string& what) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -612,10 +610,17 @@ long run_to_end(const std::string& program, const std::vector<std::string>& args
         std::_Exit(127);
     }
     int status = 0;
-    struct rusage usage {};
-    ::wait4(child, &status, 0, &usage);
+    ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(what + " failed");
-    return usage.ru_maxrss;
+}
+
+// The peak memory in KiB of the program started in a process of its own,
+// with every command given once.
+long peak_of_commands() {
+    const std::string out_file = setup.work + "/peak-once.txt";
+    run_to_end("/proc/self/exe", {"--peak-once", out_file, std::to_string(setup.records)}, "", "the peak memory run");
+    fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
+    return std::stol(read_text(out_file));
 }
 
 double fresh_program_start() {
@@ -642,15 +647,13 @@ std::string write_rows_file(const AddressList& records) {
 // in ms and its peak memory in KiB.
 Json run_tk_floor_alone(const std::string& rows_file, const char* window = "table") {
     const std::string out_file = setup.work + "/tk-floor.txt";
-    const long peak_kib =
-        run_to_end("tclsh8.6", {setup.tk_floor_script, rows_file, std::to_string(std::max(3, setup.reps)), window},
-                   out_file, "the Tk floor script");
+    run_to_end("tclsh8.6", {setup.tk_floor_script, rows_file, std::to_string(std::max(3, setup.reps)), window},
+               out_file, "the Tk floor script");
     Json out = Json::object();
     std::istringstream lines(read_text(out_file));
     std::string name;
     double value = 0;
-    while (lines >> name >> value) out[name] = name == "rows" ? value : value / 1000.0;
-    out["peak_kib"] = peak_kib;
+    while (lines >> name >> value) out[name] = name == "rows" || name == "peak_kib" ? value : value / 1000.0;
     check(out.value("rows", 0.0) == static_cast<double>(setup.records), "the Tk floor shows every row");
     return out;
 }
@@ -836,6 +839,8 @@ int main(int argc, char** argv) {
     std::string only = ".";
     std::vector<std::string> tables;
     std::string start_once_file;
+    std::string peak_once_file;
+    std::size_t peak_once_records = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -856,7 +861,10 @@ int main(int argc, char** argv) {
             only = value();
         else if (arg == "--start-once")
             start_once_file = value();
-        else if (arg == "--table") {
+        else if (arg == "--peak-once") {
+            peak_once_file = value();
+            peak_once_records = std::stoul(value());
+        } else if (arg == "--table") {
             while (i + 1 < argc) tables.push_back(argv[++i]);
         } else
             rest.push_back(argv[i]);
@@ -870,6 +878,10 @@ int main(int argc, char** argv) {
     if (!start_once_file.empty()) {
         Tcl_FindExecutable(argv[0]);
         return start_once(start_once_file);
+    }
+    if (!peak_once_file.empty()) {
+        Tcl_FindExecutable(argv[0]);
+        return peak_once(peak_once_file, peak_once_records);
     }
     if (setup.address_source.empty() || results_file.empty() || setup.tk_floor_script.empty()) {
         std::cerr << "usage: " << argv[0]

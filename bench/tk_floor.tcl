@@ -163,6 +163,16 @@ proc floor_timed {script} {
 
 if {[info exists ::quendal_floor_embedded]} return
 
+# This process's peak memory in KiB, as the kernel counts it since the
+# process began running tclsh (a parent's memory before the exec not counted).
+proc floor_peak_kib {} {
+    set status [open /proc/self/status]
+    set text [read $status]
+    close $status
+    regexp {VmHWM:\s*(\d+)} $text -> kib
+    return $kib
+}
+
 lassign $argv rows_file repeats window
 if {$window eq ""} { set window table }
 set rows_read [floor_timed {set rows [floor_read_rows $rows_file]}]
@@ -181,4 +191,5 @@ puts "tk_start $tk_start"
 puts "fill_cold $fill_cold"
 puts "fill_all [lindex [lsort -integer $all] 0]"
 puts "rows [llength [.t children {}]]"
+puts "peak_kib [floor_peak_kib]"
 exit 0
