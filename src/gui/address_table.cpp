@@ -25,13 +25,6 @@ std::array<std::string_view, column_count> row_texts(const AddressRecord& record
     return texts;
 }
 
-// A row's value list: the seven texts as Tcl values.
-tk::Obj values_of(const std::array<std::string_view, column_count>& texts) {
-    std::array<tk::Obj, column_count> cells;
-    for (size_t i = 0; i < texts.size(); ++i) cells[i] = tk::Obj(texts[i]);
-    return tk::list(cells);
-}
-
 // A photo image of a small filled triangle, 9 by 5 pixels, its point up or down.
 void draw_arrow(tk::Interp& interp, const std::string& image, bool pointing_up) {
     constexpr int height = 5;
@@ -81,6 +74,24 @@ bool in_list_order(const AddressList& list, std::span<const AddressRecord* const
 RecordId record_id_of_row(tk::Interp& interp, const tk::Obj& row) { return row.to_int(interp.get()); }
 
 }  // namespace
+
+AddressTable::SharedCells::SharedCells() {
+    values_[0] = tk::Obj("");
+    for (char byte = ' '; byte <= '~'; ++byte)
+        values_[static_cast<unsigned char>(byte)] = tk::Obj(std::string(1, byte));
+}
+
+tk::Obj AddressTable::SharedCells::value_of(std::string_view text) const {
+    if (text.empty()) return values_[0];
+    if (text.size() == 1 && text[0] >= ' ' && text[0] <= '~') return values_[static_cast<unsigned char>(text[0])];
+    return tk::Obj(text);
+}
+
+tk::Obj AddressTable::values_of(const std::array<std::string_view, column_count>& texts) const {
+    std::array<tk::Obj, column_count> cells;
+    for (size_t i = 0; i < texts.size(); ++i) cells[i] = shared_cells_.value_of(texts[i]);
+    return tk::list(cells);
+}
 
 AddressTable::AddressTable(tk::Interp& interp, std::string path, const std::string& scroll_path,
                            std::string xscroll_path)

@@ -3,6 +3,7 @@
 // "0" to "6", one for each of the seven texts of an address in the order of
 // text_keys, headed by field_labels. A row's id is its record's id in decimal.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,11 +141,27 @@ private:
     // columns is out of view.
     void show_xscroll(const tk::Obj& first, const tk::Obj& last);
 
+    // One Tcl value for all the cells of the same short text: the empty
+    // ones, the mark "x", a count of one digit. At 100000 rows that is two
+    // or three cells of every row, which took some 10 MiB as values of
+    // their own. The toolkit only reads a row's values, so they may share.
+    class SharedCells {
+    public:
+        SharedCells();
+        tk::Obj value_of(std::string_view text) const;
+
+    private:
+        std::array<tk::Obj, 128> values_;  // "" at 0, each printable ASCII character at its code
+    };
+    // A row's value list: the seven texts, in the order of text_keys, as Tcl values.
+    tk::Obj values_of(const std::array<std::string_view, text_keys.size()>& texts) const;
+
     tk::Interp& interp_;
     std::string path_;
     std::string xscroll_path_;
     std::string ascending_arrow_, descending_arrow_;
     Rows rows_;
+    SharedCells shared_cells_;
     bool is_list(const std::shared_ptr<const AddressList>& list) const;
     std::optional<Fill> prepare_known_change(const std::shared_ptr<const AddressList>& list,
                                              std::span<const AddressRecord* const> records, const View& view,
