@@ -92,8 +92,13 @@ AddressList apply_edit(AddressList& records, const AddressFileEdit& edit, const 
 // six bytes after the start.
 using RecordEnds = std::vector<std::size_t>;
 
+// The old text: its bytes from `begin` up to `end` (fewer where it ends
+// before), asked for in rising order of `begin`, each valid until the next.
+// A large file is read part by part as its records are copied.
+using TextBetween = std::function<std::string_view(std::size_t begin, std::size_t end)>;
+
 struct LaidOutText {
-    std::string_view text;
+    TextBetween text_between;
     const RecordEnds& ends;
 };
 

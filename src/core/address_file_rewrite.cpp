@@ -96,7 +96,7 @@ std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer
         if (fill_text_keys(result.records.back())) as_written = false;
     }
 
-    ListWriter out(laid_out ? laid_out->text.size() + 1024 : records.size() * 320, [&](std::string_view chunk) {
+    ListWriter out(records.size() * 320, [&](std::string_view chunk) {
         sink(chunk);
         return true;
     });
@@ -105,7 +105,7 @@ std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer
     for (const Piece& piece : pieces) {
         if (laid_out && piece.old_index != Piece::changed) {
             const std::size_t begin = (piece.old_index ? laid_out->ends[piece.old_index - 1] : 0) + record_lead;
-            out.add_text(laid_out->text.substr(begin, laid_out->ends[piece.old_index] - begin));
+            out.add_text(laid_out->text_between(begin, laid_out->ends[piece.old_index]));
         } else if (!out.add(*piece.written)) {
             return std::nullopt;
         }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +139,15 @@ bool read_pieces_if_exists(const std::string& path, const std::function<void(std
     if (read_file_in_pieces(path, open_error, piece, disk)) return true;
     throw_unless_missing(path, open_error);
     return false;
+}
+
+std::unique_ptr<FileReadInOrder> open_in_order_if_exists(const std::string& path, FileReadInOrder::Seen seen,
+                                                         Disk& disk) {
+    int open_error = 0;
+    auto file = std::make_unique<FileReadInOrder>(path, open_error, std::move(seen), disk);
+    if (file->is_open()) return file;
+    throw_unless_missing(path, open_error);
+    return nullptr;
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, mode_t new_file_mode, Disk& disk)

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ std::optional<std::string> read_file_if_exists(const std::string& path, Disk& di
 // false when the file or a directory on its path does not exist.
 bool read_pieces_if_exists(const std::string& path, const std::function<void(std::string_view)>& piece,
                            Disk& disk = real_disk());
+// The same file opened to be read in the order its parts are asked for
+// (FileReadInOrder), each byte read going to `seen`; null when the file or
+// a directory on its path does not exist. Any other failure throws FileError.
+std::unique_ptr<FileReadInOrder> open_in_order_if_exists(const std::string& path, FileReadInOrder::Seen seen,
+                                                         Disk& disk = real_disk());
 
 // Writes into a temporary file beside `path`; commit() flushes it to disk and
 // renames it over `path`. Destroyed without commit(), it removes the temporary

@@ -95,13 +95,19 @@ private:
     // over its text when it can be, else to the whole list. Returns the
     // appended records with their ids.
     AddressList _apply_edit(const AddressFileEdit& edit, Lent lent = nullptr);
+    // The edit applied to the cached list and written. With `copy_from_file`,
+    // the unchanged records are copied from the file as it is read, which is
+    // then taken to be the file the cache was written as: nullopt, with
+    // nothing written and the cache as it was, when it was not.
+    std::optional<AddressList> _rewrite(const AddressFileEdit& edit, Lent lent, bool copy_from_file);
     void _write_to_file(const AddressList& data);
     // Makes the cache the list of `text`, the file's content (nullopt: no
     // file), parsing it only when its bytes are not those of the cache.
     void _take(const std::optional<std::string>& text);
 
-    // The only two places that touch the file.
+    // The only three places that touch the file.
     std::optional<std::string> _read_text();
+    std::unique_ptr<FileReadInOrder> _open_in_order(FileReadInOrder::Seen seen);
     std::unique_ptr<AtomicFileWriter> _open_writer();
 
     Disk& disk_;

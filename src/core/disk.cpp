@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stack>
+#include <utility>
 
 namespace {
 
@@ -165,6 +166,56 @@ bool read_file_in_pieces(const std::string& path, int& open_error, const std::fu
         if (n == 0) return true;
         piece(std::string_view(buffer.data(), n));
     }
+}
+
+FileReadInOrder::FileReadInOrder(const std::string& path, int& open_error, Seen seen, Disk& disk)
+    : disk_(disk), path_(path), seen_(std::move(seen)) {
+    std::size_t expected = 0;
+    fd_ = open_for_reading(path, open_error, expected, disk);
+    // As read_file_in_pieces: a megabyte at most, and room to see a small
+    // file's end at the second read.
+    if (fd_ >= 0) buffer_.resize(std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 20));
+}
+
+FileReadInOrder::~FileReadInOrder() {
+    if (fd_ >= 0) disk_.close(fd_);
+}
+
+bool FileReadInOrder::read_more() {
+    if (at_end_) return false;
+    if (held_ == buffer_.size()) buffer_.resize(2 * buffer_.size());  // a part larger than the buffer
+    const std::size_t n = read_some(disk_, fd_, buffer_.data() + held_, buffer_.size() - held_, path_);
+    if (n == 0) {
+        at_end_ = true;
+        return false;
+    }
+    seen_(std::string_view(buffer_.data() + held_, n));
+    held_ += n;
+    return true;
+}
+
+std::string_view FileReadInOrder::between(std::size_t begin, std::size_t end) {
+    if (begin < asked_ || fd_ < 0) throw std::logic_error("FileReadInOrder: parts asked for out of order");
+    asked_ = begin;
+    while (base_ + held_ < end) {
+        // Room for more: the bytes before `begin` go, a part's are kept.
+        const std::size_t gone = std::min(begin - base_, held_);
+        std::memmove(buffer_.data(), buffer_.data() + gone, held_ - gone);
+        base_ += gone;
+        held_ -= gone;
+        if (!read_more()) break;
+    }
+    if (begin >= base_ + held_) return {};
+    return std::string_view(buffer_.data() + (begin - base_), std::min(end, base_ + held_) - begin);
+}
+
+void FileReadInOrder::read_to_end() {
+    if (fd_ < 0) return;
+    do {
+        base_ += held_;
+        held_ = 0;
+    } while (read_more());
+    asked_ = std::max(asked_, base_);  // nothing before the end can be asked for now
 }
 
 // The steps of libstdc++'s std::filesystem::create_directories, with the

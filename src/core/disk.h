@@ -102,6 +102,43 @@ std::optional<std::string> read_whole_file(const std::string& path, int& open_er
 bool read_file_in_pieces(const std::string& path, int& open_error, const std::function<void(std::string_view)>& piece,
                          Disk& disk = real_disk());
 
+// A file read once from its start to its end, in the order its parts are
+// asked for, through a buffer of about a megabyte: a pass over a large file
+// that copies parts of it keeps only the part in use. Every byte read goes
+// to `seen` once, in order, the bytes between the parts asked for too.
+class FileReadInOrder {
+public:
+    using Seen = std::function<void(std::string_view)>;
+    // Opens `path`; is_open() is false when it cannot be opened, with
+    // `open_error` set to the reason (as read_whole_file).
+    FileReadInOrder(const std::string& path, int& open_error, Seen seen, Disk& disk = real_disk());
+    ~FileReadInOrder();
+    FileReadInOrder(const FileReadInOrder&) = delete;
+    FileReadInOrder& operator=(const FileReadInOrder&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    // The bytes from offset `begin` up to `end`; fewer where the file ends
+    // before `end`. No `begin` may lie before the one asked for last. Valid
+    // until the next call. A failed read throws FileError("read").
+    std::string_view between(std::size_t begin, std::size_t end);
+    // Reads what is left of the file.
+    void read_to_end();
+
+private:
+    // Reads into the room after the bytes held; false at the end of the file.
+    bool read_more();
+
+    Disk& disk_;
+    std::string path_;
+    Seen seen_;
+    int fd_ = -1;
+    std::string buffer_;    // its first `held_` bytes: the file's from `base_` on
+    std::size_t base_ = 0;  // the file offset of buffer_[0]
+    std::size_t held_ = 0;
+    std::size_t asked_ = 0;  // the last `begin` asked for
+    bool at_end_ = false;
+};
+
 // std::filesystem::create_directories on `disk`: creates `path` and its
 // missing parents. 0, or the errno of the step that failed (ENOTDIR when a
 // file stands where a directory should be).

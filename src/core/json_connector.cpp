@@ -108,8 +108,19 @@ void JSONConnector::_take(const std::optional<std::string>& text) {
 }
 
 AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
-    std::optional<std::string> text = _read_text();
-    _take(text);
+    // Mostly the file is still the one this store wrote last, laid out as
+    // it writes. Its unchanged records are then copied as the file is read,
+    // a part at a time, so that a large file is never held in memory beside
+    // its list; its hash, taken on the way, tells at the end whether it was
+    // that file. A file read or changed since is read anew first.
+    if (cache_.records && cache_.file_exists && cache_.ends) {
+        if (std::optional<AddressList> added = _rewrite(edit, lent, true)) return std::move(*added);
+    }
+    get_all_shared();
+    return std::move(*_rewrite(edit, lent, false));
+}
+
+std::optional<AddressList> JSONConnector::_rewrite(const AddressFileEdit& edit, Lent lent, bool copy_from_file) {
     const std::shared_ptr<AddressList> records = cache_.records;
     // The records move into the new list when no one but the store (and
     // this function) holds the old one: a lent list is let go of meanwhile.
@@ -125,24 +136,44 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
             if (due) *lent = records;
         }
     } give_lent_back{lent, records, was_lent};
+
+    FingerprintBuilder old_print;
+    std::unique_ptr<FileReadInOrder> old_file;
     std::optional<LaidOutText> laid_out;
-    if (text && cache_.ends) {
-        laid_out.emplace(LaidOutText{*text, *cache_.ends});
-    } else {
-        text.reset();  // not needed any more: the file is not held twice while it is written
+    if (copy_from_file) {
+        old_file = _open_in_order([&](std::string_view bytes) { old_print.add(bytes); });
+        if (!old_file) return std::nullopt;  // gone
+        laid_out.emplace(LaidOutText{[&](std::size_t begin, std::size_t end) { return old_file->between(begin, end); },
+                                     *cache_.ends});
     }
+    // Whether the file read was the one the cache was written as.
+    const auto read_as_cached = [&] {
+        if (!old_file) return true;
+        old_file->read_to_end();
+        return old_print.finish() == cache_.print;
+    };
 
     std::unique_ptr<AtomicFileWriter> file;
     FingerprintBuilder print;
-    std::optional<RewrittenList> rewritten = rewrite_edited(*records, transfer, laid_out ? &*laid_out : nullptr, edit,
-                                                            json_file_, [&](std::string_view chunk) {
-                                                                if (!file) file = _open_writer();
-                                                                file->write(chunk);
-                                                                print.add(chunk);
-                                                            });
+    std::optional<RewrittenList> rewritten;
+    try {
+        rewritten = rewrite_edited(*records, transfer, laid_out ? &*laid_out : nullptr, edit, json_file_,
+                                   [&](std::string_view chunk) {
+                                       if (!file) file = _open_writer();
+                                       file->write(chunk);
+                                       print.add(chunk);
+                                   });
+    } catch (...) {
+        // An edit refused, or a write that failed, counts for the file the
+        // cache was written as; for another one the edit starts anew.
+        file.reset();
+        if (!read_as_cached()) return std::nullopt;
+        throw;
+    }
     if (!rewritten) {
         // A record that only the library can write, or refuse.
         file.reset();
+        if (!read_as_cached()) return std::nullopt;
         AddressList changed = *records;
         AddressList added = apply_edit(changed, edit, json_file_);
         _write_to_file(changed);
@@ -151,6 +182,10 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
     }
     std::shared_ptr<AddressList> next;
     try {
+        if (!read_as_cached()) {
+            give_back(*rewritten, *records);
+            return std::nullopt;  // what went to `file` goes with it
+        }
         next = shared_list({});  // made before the file is in place: nothing may fail after that
         file->commit();
     } catch (...) {
@@ -173,6 +208,10 @@ void JSONConnector::_write_to_file(const AddressList& data) {
 }
 
 std::optional<std::string> JSONConnector::_read_text() { return read_file_if_exists(json_file_, disk_); }
+
+std::unique_ptr<FileReadInOrder> JSONConnector::_open_in_order(FileReadInOrder::Seen seen) {
+    return open_in_order_if_exists(json_file_, std::move(seen), disk_);
+}
 
 std::unique_ptr<AtomicFileWriter> JSONConnector::_open_writer() {
     // A new address file is the user's alone: it holds other people's addresses.

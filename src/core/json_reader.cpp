@@ -139,7 +139,12 @@ bool FastJsonReader::read_string(std::string& out) {
         if (p_ == end_) return false;
         const auto c = static_cast<unsigned char>(*p_);
         if (c == '"') {
-            out.append(run, p_);
+            // Made at its size: appended to an empty string, a text of 16 to
+            // 29 bytes would take room for 30.
+            if (out.empty())
+                out = std::string(run, p_);
+            else
+                out.append(run, p_);
             ++p_;
             return true;
         }

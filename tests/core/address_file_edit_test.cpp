@@ -240,7 +240,10 @@ TEST(AddressFileRewrite, SeveralChangesInOneRewriteAsIfMadeOneAfterTheOther) {
         // copied from the text the writer laid out for the list read.
         const Rewrite unchanged = rewrite(read, nullptr, AddressFileEdit());
         ASSERT_TRUE(unchanged.list && unchanged.list->ends) << "round " << round;
-        const LaidOutText laid_out{unchanged.text, *unchanged.list->ends};
+        const std::string_view old_text_bytes = unchanged.text;
+        const LaidOutText laid_out{
+            [&](std::size_t begin, std::size_t end) { return old_text_bytes.substr(begin, end - begin); },
+            *unchanged.list->ends};
         for (const LaidOutText* old_text : {static_cast<const LaidOutText*>(nullptr), &laid_out}) {
             SCOPED_TRACE(old_text ? "copied" : "written anew");
             const Rewrite rewritten = rewrite(read, old_text, edit);

@@ -54,6 +54,16 @@ std::optional<std::string> read_in_pieces(const std::string& path) {
     return content;
 }
 
+// The file read in order to its end, as its reader sees the bytes; nullopt
+// when it is not there.
+std::optional<std::string> read_in_order(const std::string& path) {
+    std::string seen;
+    const auto file = open_in_order_if_exists(path, [&](std::string_view bytes) { seen += bytes; });
+    if (!file) return std::nullopt;
+    file->read_to_end();
+    return seen;
+}
+
 TEST(ReadFileIfExists, ReturnsTheBytesUnchanged) {
     TempDir dir;
     std::string content("a\0b\r\n\xff\xfe \xc3\xa4", 10);
@@ -63,6 +73,7 @@ TEST(ReadFileIfExists, ReturnsTheBytesUnchanged) {
         write_text_file(dir.file("f"), text);
         EXPECT_EQ(read_file_if_exists(dir.file("f")), text);
         EXPECT_EQ(read_in_pieces(dir.file("f")), text);
+        EXPECT_EQ(read_in_order(dir.file("f")), text);
     }
 }
 
@@ -87,9 +98,9 @@ TEST(ReadFileIfExists, WhatCannotBeReadIsNothingOrAnError) {
         ::chmod(dir.file("secret").c_str(), 0);
         hand_to_ordinary_user(dir.path());
         const std::string path = dir.file(c.relative_path);
-        // Both ways of reading a file say the same.
+        // Every way of reading a file says the same.
         const std::function<std::optional<std::string>(const std::string&)> readers[] = {
-            [](const std::string& file) { return read_file_if_exists(file); }, read_in_pieces};
+            [](const std::string& file) { return read_file_if_exists(file); }, read_in_pieces, read_in_order};
         EXPECT_EQ(as_ordinary_user([&]() -> std::string {
                       std::string problems;
                       for (const auto& read : readers) {

@@ -234,3 +234,108 @@ TEST_F(CacheTest, AFailedChangeGivesTheLentListBackWhole) {
         EXPECT_EQ(JSONConnector(*config).get_all(), expected);
     }
 }
+
+// A store that wrote the file itself copies the unchanged records from the
+// file as it reads it, and only its hash at the end tells whether it was the
+// file written. Changed by another program since, it is read anew and the
+// change is made to what that program wrote, as a fresh store makes it; a
+// lent list then keeps its records.
+TEST_F(CacheTest, AChangeOverAFileChangedSinceTheStoreWroteItKeepsTheOtherChange) {
+    struct Other {
+        const char* what;
+        std::function<std::optional<std::string>(std::string written)> write;
+        bool same_file;
+    };
+    const std::vector<Other> others = {
+        {"the same bytes again", [](std::string written) { return written; }, true},
+        {"a name changed, the size kept",
+         [](std::string written) {
+             written[written.find("Name 5")] = 'G';
+             return written;
+         },
+         false},
+        {"records added after the same ones", [](const std::string&) { return format_address_file(addresses(12)); },
+         false},
+        {"records taken away at the end", [](const std::string&) { return format_address_file(addresses(5)); }, false},
+        {"laid out otherwise", [](const std::string&) { return AddressRecord(addresses(10)).dump(); }, false},
+        {"removed", [](const std::string&) { return std::nullopt; }, false},
+    };
+    struct Change {
+        const char* what;
+        std::function<void(JSONConnector&, std::shared_ptr<const AddressList>*)> make;
+    };
+    const std::vector<Change> changes = {
+        {"update", [](JSONConnector& s, auto* lent) { s.update_records({address(3, "neu")}, lent); }},
+        {"delete", [](JSONConnector& s, auto* lent) { s.delete_by_id(7, lent); }},
+        {"insert",
+         [](JSONConnector& s, auto* lent) {
+             AddressRecord record{{"name", "neu"}};
+             s.create_new(record, lent);
+         }},
+    };
+    for (const Other& other : others) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(other.what) + ", " + change.what);
+            std::filesystem::remove(file());
+            JSONConnector writer(*config);
+            writer.create_records(addresses(10));
+            std::shared_ptr<const AddressList> lent = writer.get_all_shared();
+            const AddressList before = *lent;
+            const AddressList* const lent_list = lent.get();
+            const std::optional<std::string> start = other.write(read_text_file(file()));
+            if (start)
+                write_text_file(file(), *start);
+            else
+                std::filesystem::remove(file());
+
+            change.make(writer, &lent);
+
+            if (other.same_file) {
+                EXPECT_EQ(lent, nullptr) << "the records went into the new list";
+            } else {
+                ASSERT_EQ(lent.get(), lent_list);
+                EXPECT_EQ(*lent, before);
+            }
+            const std::string changed = read_text_file(file());
+            EXPECT_EQ(*writer.last_list(), JSONConnector(*config).get_all()) << "the kept list is the file's";
+            if (start)
+                write_text_file(file(), *start);
+            else
+                std::filesystem::remove(file());
+            JSONConnector fresh(*config);
+            change.make(fresh, nullptr);
+            EXPECT_EQ(changed, read_text_file(file())) << "the same bytes as a fresh store's";
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()), {}), 1) << "no temporary file";
+        }
+    }
+}
+
+// A file that cannot be read while its records are copied from it is an
+// error, as for any read: the file stays as it was, and so do the store's
+// list and a lent one.
+TEST_F(CacheTest, AFileThatFailsWhileItsRecordsAreCopiedIsAnError) {
+    using Operation = FaultyDisk::Operation;
+    for (const auto& [operation, error] : {std::pair{Operation::open, EACCES}, std::pair{Operation::read, EIO}}) {
+        SCOPED_TRACE(std::strerror(error));
+        std::filesystem::remove(file());
+        FaultyDisk disk;
+        JSONConnector store(*config, disk);
+        store.create_records(addresses(10));
+        const std::string start = read_text_file(file());
+        std::shared_ptr<const AddressList> lent = store.get_all_shared();
+        const AddressList before = *lent;
+        const AddressList* const lent_list = lent.get();
+        disk.fail_every(operation, error, FaultyDisk::path_is(file()));
+        try {
+            store.update_records({address(2, "neu")}, &lent);
+            ADD_FAILURE() << "no FileError";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not read file " + file() + ": " + std::strerror(error));
+        }
+        EXPECT_EQ(lent.get(), lent_list);
+        EXPECT_EQ(*lent, before);
+        EXPECT_EQ(store.last_list(), lent);
+        EXPECT_EQ(read_text_file(file()), start);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()), {}), 1) << "no temporary file";
+    }
+}

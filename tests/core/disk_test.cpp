@@ -1,4 +1,5 @@
-// The disk's whole-file read and its creation of directories.
+// The disk's whole-file read, its read of a file in order, and its creation
+// of directories.
 
 #include "disk.h"
 
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "faulty_disk.h"
 #include "test_files.h"
@@ -67,6 +70,62 @@ TEST(ReadWholeFile, AFailingReadThrows) {
         int open_error = 0;
         try {
             read_whole_file(dir.file("f"), open_error, disk);
+            ADD_FAILURE() << "no FileError";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not read file " + dir.file("f") + ": " + std::strerror(EIO));
+        }
+    }
+}
+
+// Parts asked for in rising order come as the file holds them, across the
+// end of a read and when larger than the buffer, and every byte read is seen
+// once, in order, the bytes between the parts too.
+TEST(FileReadInOrder, PartsComeAsTheFileHoldsThem) {
+    TempDir dir;
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    std::string content(3 * mib + 17, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+    write_text_file(dir.file("f"), content);
+    struct Part {
+        const char* what;
+        std::size_t begin, end;
+    };
+    const std::vector<Part> parts = {
+        {"the start", 0, 10},
+        {"overlapping the part before", 5, 20},
+        {"across the end of the first read", mib - 3, mib + 3},
+        {"empty", mib + 100, mib + 100},
+        {"larger than the buffer", mib + 200, 2 * mib + 300},
+        {"beyond the end", 3 * mib, 3 * mib + 100},
+        {"wholly after the end", 3 * mib + 100, 3 * mib + 200},
+    };
+    std::string seen;
+    int open_error = 0;
+    FileReadInOrder file(dir.file("f"), open_error, [&](std::string_view bytes) { seen += bytes; });
+    ASSERT_TRUE(file.is_open());
+    for (const Part& part : parts) {
+        const std::string expected =
+            part.begin < content.size() ? content.substr(part.begin, part.end - part.begin) : std::string();
+        const std::string_view got = file.between(part.begin, part.end);
+        EXPECT_TRUE(got == expected) << part.what << ": " << got.size() << " bytes instead of " << expected.size();
+    }
+    EXPECT_THROW(file.between(3 * mib, 3 * mib + 1), std::logic_error) << "a part before the one asked for last";
+    file.read_to_end();
+    EXPECT_TRUE(seen == content) << seen.size() << " bytes seen of " << content.size();
+}
+
+TEST(FileReadInOrder, AFailingReadThrows) {
+    TempDir dir;
+    write_text_file(dir.file("f"), std::string(3 << 20, 'x'));
+    for (const int nth : {1, 2}) {
+        FaultyDisk disk;
+        disk.fail(Operation::read, EIO, FaultyDisk::path_is(dir.file("f")), nth);
+        int open_error = 0;
+        FileReadInOrder file(
+            dir.file("f"), open_error, [](std::string_view) {}, disk);
+        try {
+            file.between(0, 10);
+            file.read_to_end();
             ADD_FAILURE() << "no FileError";
         } catch (const FileError& e) {
             EXPECT_EQ(std::string(e.what()), "Could not read file " + dir.file("f") + ": " + std::strerror(EIO));
