@@ -172,9 +172,15 @@ FileReadInOrder::FileReadInOrder(const std::string& path, int& open_error, Seen 
     : disk_(disk), path_(path), seen_(std::move(seen)) {
     std::size_t expected = 0;
     fd_ = open_for_reading(path, open_error, expected, disk);
-    // As read_file_in_pieces: a megabyte at most, and room to see a small
-    // file's end at the second read.
-    if (fd_ >= 0) buffer_.resize(std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 20));
+    if (fd_ < 0) return;
+    try {
+        // As read_file_in_pieces: a megabyte at most, and room to see a small
+        // file's end at the second read.
+        buffer_.resize(std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 20));
+    } catch (...) {
+        disk_.close(fd_);
+        throw;
+    }
 }
 
 FileReadInOrder::~FileReadInOrder() {
@@ -195,8 +201,10 @@ bool FileReadInOrder::read_more() {
 }
 
 std::string_view FileReadInOrder::between(std::size_t begin, std::size_t end) {
-    if (begin < asked_ || fd_ < 0) throw std::logic_error("FileReadInOrder: parts asked for out of order");
+    if (fd_ < 0) throw std::logic_error("FileReadInOrder: the file is not open");
+    if (begin < asked_) throw std::logic_error("FileReadInOrder: parts asked for out of order");
     asked_ = begin;
+    end = std::max(end, begin);
     while (base_ + held_ < end) {
         // Room for more: the bytes before `begin` go, a part's are kept.
         const std::size_t gone = std::min(begin - base_, held_);

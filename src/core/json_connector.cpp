@@ -117,7 +117,7 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
         if (std::optional<AddressList> added = _rewrite(edit, lent, true)) return std::move(*added);
     }
     get_all_shared();
-    return std::move(*_rewrite(edit, lent, false));
+    return std::move(_rewrite(edit, lent, false).value());  // never nullopt without the copy
 }
 
 std::optional<AddressList> JSONConnector::_rewrite(const AddressFileEdit& edit, Lent lent, bool copy_from_file) {
@@ -165,9 +165,15 @@ std::optional<AddressList> JSONConnector::_rewrite(const AddressFileEdit& edit, 
                                    });
     } catch (...) {
         // An edit refused, or a write that failed, counts for the file the
-        // cache was written as; for another one the edit starts anew.
+        // cache was written as; for another one the edit starts anew. Should
+        // the rest of the file fail to read, the first error is the one told.
         file.reset();
-        if (!read_as_cached()) return std::nullopt;
+        bool as_cached = true;
+        try {
+            as_cached = read_as_cached();
+        } catch (const FileError&) {
+        }
+        if (!as_cached) return std::nullopt;
         throw;
     }
     if (!rewritten) {
@@ -186,6 +192,7 @@ std::optional<AddressList> JSONConnector::_rewrite(const AddressFileEdit& edit, 
             give_back(*rewritten, *records);
             return std::nullopt;  // what went to `file` goes with it
         }
+        old_file.reset();        // closed before the new file takes its name
         next = shared_list({});  // made before the file is in place: nothing may fail after that
         file->commit();
     } catch (...) {

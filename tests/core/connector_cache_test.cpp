@@ -208,30 +208,40 @@ TEST_F(CacheTest, ALentListGivesItsRecordsOnlyWhenNoOneElseHoldsIt) {
 
 // Whichever step of the write fails, the lent list comes back as the very
 // list it was, with every record, and stays the store's list.
+// Over a file the store read, or one it wrote itself and copies from.
 TEST_F(CacheTest, AFailedChangeGivesTheLentListBackWhole) {
     using Operation = FaultyDisk::Operation;
-    for (const Operation operation : {Operation::mkostemps, Operation::write, Operation::fsync, Operation::rename}) {
-        SCOPED_TRACE(static_cast<int>(operation));
-        write_text_file(file(), format_address_file(addresses(10)));
-        const std::string start = read_text_file(file());
-        FaultyDisk disk;
-        JSONConnector store(*config, disk);
-        std::shared_ptr<const AddressList> lent = store.get_all_shared();
-        const AddressList* const lent_list = lent.get();
-        disk.fail(operation, EIO);
+    for (const bool written_by_store : {false, true}) {
+        for (const Operation operation :
+             {Operation::mkostemps, Operation::write, Operation::fsync, Operation::rename}) {
+            SCOPED_TRACE(std::string(written_by_store ? "written by the store, " : "read by the store, ") +
+                         std::to_string(static_cast<int>(operation)));
+            std::filesystem::remove(file());
+            FaultyDisk disk;
+            JSONConnector store(*config, disk);
+            if (written_by_store)
+                store.create_records(addresses(10));
+            else
+                write_text_file(file(), format_address_file(addresses(10)));
+            const std::string start = read_text_file(file());
+            std::shared_ptr<const AddressList> lent = store.get_all_shared();
+            const AddressList before = *lent;
+            const AddressList* const lent_list = lent.get();
+            disk.fail(operation, EIO);
 
-        EXPECT_THROW(store.update_records({address(0, "neu"), address(9, "neu")}, &lent), FileError);
+            EXPECT_THROW(store.update_records({address(0, "neu"), address(9, "neu")}, &lent), FileError);
 
-        EXPECT_EQ(lent.get(), lent_list);
-        EXPECT_EQ(*lent, addresses(10));
-        EXPECT_EQ(store.last_list(), lent);
-        EXPECT_EQ(read_text_file(file()), start);
-        // The list given back serves the next change.
-        store.update_records({address(5, "danach")}, &lent);
-        AddressList expected = addresses(10);
-        expected[5] = address(5, "danach");
-        EXPECT_EQ(*store.last_list(), expected);
-        EXPECT_EQ(JSONConnector(*config).get_all(), expected);
+            ASSERT_EQ(lent.get(), lent_list);
+            EXPECT_EQ(*lent, before);
+            EXPECT_EQ(store.last_list(), lent);
+            EXPECT_EQ(read_text_file(file()), start);
+            // The list given back serves the next change.
+            store.update_records({address(5, "danach")}, &lent);
+            AddressList expected = before;
+            expected[5] = address(5, "danach");
+            EXPECT_EQ(*store.last_list(), expected);
+            EXPECT_EQ(JSONConnector(*config).get_all(), expected);
+        }
     }
 }
 
@@ -277,7 +287,8 @@ TEST_F(CacheTest, AChangeOverAFileChangedSinceTheStoreWroteItKeepsTheOtherChange
         for (const Change& change : changes) {
             SCOPED_TRACE(std::string(other.what) + ", " + change.what);
             std::filesystem::remove(file());
-            JSONConnector writer(*config);
+            FaultyDisk disk;
+            JSONConnector writer(*config, disk);
             writer.create_records(addresses(10));
             std::shared_ptr<const AddressList> lent = writer.get_all_shared();
             const AddressList before = *lent;
@@ -287,6 +298,9 @@ TEST_F(CacheTest, AChangeOverAFileChangedSinceTheStoreWroteItKeepsTheOtherChange
                 write_text_file(file(), *start);
             else
                 std::filesystem::remove(file());
+            // The same file is read once through: its bytes, then its end;
+            // read again, as a changed one is, it would fail.
+            if (other.same_file) disk.fail(FaultyDisk::Operation::read, EIO, FaultyDisk::path_is(file()), 3);
 
             change.make(writer, &lent);
 
