@@ -6,8 +6,9 @@
 #   ROWS_FILE holds one Tcl list of rows {id aktiv firma name strasse plzort email anzahl}.
 #   With "whole", the table stands in the program's whole window (menu bar,
 #   buttons, search field, scroll bar, status line) instead of alone.
-#   Prints "name microseconds" lines, the fills the best of REPEATS runs. The
-#   benchmark takes this process's peak memory as the toolkit's.
+#   Prints "name microseconds" lines, the fills the best of REPEATS runs, and
+#   last "peak_kib" with this process's peak memory in KiB, which the
+#   benchmark takes as the toolkit's.
 # Sourced by the benchmark into a fresh interpreter of its own process (with
 # ::quendal_floor_embedded set): only defines the procedures, so that the
 # floor is measured in turn with the program, under the same load.

@@ -152,30 +152,14 @@ std::optional<std::string> read_whole_file(const std::string& path, int& open_er
     return content;
 }
 
-bool read_file_in_pieces(const std::string& path, int& open_error, const std::function<void(std::string_view)>& piece,
-                         Disk& disk) {
-    std::size_t expected = 0;
-    const int fd = open_for_reading(path, open_error, expected, disk);
-    if (fd < 0) return false;
-    DescriptorCloser closer(disk, fd);
-    // A megabyte at most; for a smaller file, one byte more than its size
-    // (4 KiB at least), so that its end is seen at the second read.
-    std::string buffer(std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 20), '\0');
-    for (;;) {
-        const std::size_t n = read_some(disk, fd, buffer.data(), buffer.size(), path);
-        if (n == 0) return true;
-        piece(std::string_view(buffer.data(), n));
-    }
-}
-
 FileReadInOrder::FileReadInOrder(const std::string& path, int& open_error, Seen seen, Disk& disk)
     : disk_(disk), path_(path), seen_(std::move(seen)) {
     std::size_t expected = 0;
     fd_ = open_for_reading(path, open_error, expected, disk);
     if (fd_ < 0) return;
     try {
-        // As read_file_in_pieces: a megabyte at most, and room to see a small
-        // file's end at the second read.
+        // A megabyte at most; for a smaller file, one byte more than its size
+        // (4 KiB at least), so that its end is seen at the second read.
         buffer_.resize(std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 20));
     } catch (...) {
         disk_.close(fd_);
@@ -224,6 +208,14 @@ void FileReadInOrder::read_to_end() {
         held_ = 0;
     } while (read_more());
     asked_ = std::max(asked_, base_);  // nothing before the end can be asked for now
+}
+
+bool read_file_in_pieces(const std::string& path, int& open_error, const std::function<void(std::string_view)>& piece,
+                         Disk& disk) {
+    FileReadInOrder file(path, open_error, piece, disk);
+    if (!file.is_open()) return false;
+    file.read_to_end();
+    return true;
 }
 
 // The steps of libstdc++'s std::filesystem::create_directories, with the

@@ -118,8 +118,9 @@ public:
 
     bool is_open() const { return fd_ >= 0; }
     // The bytes from offset `begin` up to `end`; fewer where the file ends
-    // before `end`, none where `end` is not after `begin`. No `begin` may lie before the one asked for last. Valid
-    // until the next call. A failed read throws FileError("read").
+    // before `end`, none where `end` is not after `begin`. No `begin` may lie
+    // before the one asked for last. Valid until the next call. A failed
+    // read throws FileError("read").
     std::string_view between(std::size_t begin, std::size_t end);
     // Reads what is left of the file.
     void read_to_end();

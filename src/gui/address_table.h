@@ -143,7 +143,7 @@ private:
 
     // One Tcl value for all the cells of the same short text: the empty
     // ones, the mark "x", a count of one digit. At 100000 rows that is two
-    // or three cells of every row, which took some 10 MiB as values of
+    // or three cells of every row, which took some 16 MB as values of
     // their own. The toolkit only reads a row's values, so they may share.
     class SharedCells {
     public:
