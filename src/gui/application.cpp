@@ -127,6 +127,17 @@ Application::~Application() {
     // While every member still exists: a dialog's window that goes now tells
     // this owner so.
     dialogs.clear();
+    // A window built after this one in the same process (the tests and the
+    // benchmarks build many) takes its values from the memory that the
+    // table's rows leave. The tree view's own teardown frees its rows in an
+    // order unlike the one they were made in, and the next table's values
+    // then land scattered over that memory: its first fill took two to three
+    // times as long at 100000 rows. Deleted in one call while the table
+    // stands, the rows are freed in order.
+    try {
+        if (table && root->window_exists(table_path)) table->delete_all_items();
+    } catch (const std::exception&) {
+    }
 }
 
 std::string Application::bind_command(const std::string& name, const std::string& what, tk::Handler handler) {

@@ -239,6 +239,10 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
                 eval("trace", "add", "execution", Application::table_path, "enter", "::block_at_first_cell");
             }
             click_button(".top.toggle");
+            // Gone before `blocked` is: the window's teardown deletes the rows.
+            if (when != "blocked before") {
+                eval("trace", "remove", "execution", Application::table_path, "enter", "::block_at_first_cell");
+            }
             const bool written = when != "blocked before";
             const std::vector<std::string>& expected = written ? after : before;
             EXPECT_EQ(message_boxes.size(), written ? 0u : 1u);
