@@ -319,6 +319,11 @@ public:
             const tk::Obj rows(Tcl_GetObjResult(fresh));
             eval_fill(fresh, rows, false);
         });
+        // Its rows freed in order before the window goes, as the program
+        // frees its table's (~Application): the starts that follow reuse
+        // this memory, and rows freed by the tree view's teardown would leave
+        // it scattered for them.
+        if (Tcl_Eval(fresh, "floor_clear") != TCL_OK) fail(Tcl_GetStringResult(fresh));
         Tcl_DeleteInterp(fresh);
         return ms;
     }

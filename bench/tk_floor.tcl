@@ -147,6 +147,11 @@ proc floor_fill {rows only_active} {
     update
 }
 
+# Deletes every row in one call, so that their memory is freed in order.
+proc floor_clear {} {
+    .t delete [.t children {}]
+}
+
 # The rows from ROWS_FILE, parsed as a list.
 proc floor_read_rows {rows_file} {
     set f [open $rows_file r]
