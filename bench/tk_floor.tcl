@@ -136,20 +136,20 @@ proc floor_answer_yes {} {
     }
 }
 
+# Deletes every row in one call, so that their memory is freed in order.
+proc floor_clear {} {
+    .t delete [.t children {}]
+}
+
 # Delete every row, insert the rows (only the active ones when asked), draw.
 proc floor_fill {rows only_active} {
-    .t delete [.t children {}]
+    floor_clear
     foreach row $rows {
         set values [lrange $row 1 end]
         if {$only_active && [lindex $values 0] ne "x"} continue
         .t insert {} end -id [lindex $row 0] -values $values
     }
     update
-}
-
-# Deletes every row in one call, so that their memory is freed in order.
-proc floor_clear {} {
-    .t delete [.t children {}]
 }
 
 # The rows from ROWS_FILE, parsed as a list.
