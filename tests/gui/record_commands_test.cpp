@@ -151,6 +151,25 @@ TEST_F(RecordCommandsTest, ToggleFlipsEverySelectedAddressInPlace) {
     EXPECT_EQ(status_text(), "Adressen: 4 | Aktive Adressen: 2 | Total Kaffee: 5");
 }
 
+// Ids in the order of a file put together by hand: the first selected one is
+// where a search for rising ids finds it, the second is not.
+TEST_F(RecordCommandsTest, ToggleFlipsTheSelectedAddressesWhereTheIdsDoNotRise) {
+    write_addresses(address_file_of({record_json(1, "x", "A", "a", "2"), record_json(5, "x", "B", "b", "3"),
+                                     record_json(3, "x", "C", "c", "4")}));
+    start();
+    click_row("1");
+    click_row("3", "Control");
+    click_button(".top.toggle");
+
+    std::vector<std::string> aktiv;
+    for (const auto& record : stored()) aktiv.push_back(record["aktiv"]);
+    EXPECT_EQ(aktiv, (std::vector<std::string>{"", "x", ""}));
+    EXPECT_EQ(table_rows()[0][1], "");
+    EXPECT_EQ(table_rows()[1][1], "x");
+    EXPECT_EQ(table_rows()[2][1], "");
+    EXPECT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 1 | Total Kaffee: 3");
+}
+
 // The marks go into the file as it is now: the table and the list then show
 // that file, not the old list with the marks turned.
 TEST_F(RecordCommandsTest, ToggleAfterAnotherProgramChangedTheFileShowsTheFileAsWritten) {
