@@ -8,7 +8,15 @@ const std::string& text_of(const AddressRecord& record, std::string_view key) {
     return it->get_ref<const std::string&>();
 }
 
-RecordId id_of(const AddressRecord& record) { return record.at(record_key::record_id).get<RecordId>(); }
+RecordId id_of(const AddressRecord& record) {
+    // The id mostly stands last, where the program writes it: looked for
+    // there first, a record's members are not all walked through.
+    if (const auto* members = record.get_ptr<const AddressRecord::object_t*>();
+        members && !members->empty() && members->back().first == record_key::record_id) {
+        return members->back().second.get<RecordId>();
+    }
+    return record.at(record_key::record_id).get<RecordId>();
+}
 
 int text_key_index(std::string_view key) {
     // By length first: this runs for every member of every record read.

@@ -16,6 +16,18 @@ TEST(RecordAccess, TextIdAndActiveMark) {
     EXPECT_FALSE(is_active(record));
 }
 
+TEST(RecordAccess, IdWhereverItStandsInTheRecord) {
+    const AddressRecord records[] = {
+        {{"record_id", 7}, {"aktiv", "x"}, {"name", "N"}},
+        {{"aktiv", "x"}, {"record_id", 7}, {"name", "N"}},
+        {{"aktiv", "x"}, {"name", "N"}, {"record_id", 7}},
+        {{"record_id", 7}},
+    };
+    for (const AddressRecord& record : records) EXPECT_EQ(id_of(record), 7) << record.dump();
+    EXPECT_ANY_THROW(id_of(AddressRecord{{"aktiv", "x"}, {"name", "N"}}));
+    EXPECT_ANY_THROW(id_of(AddressRecord::object()));
+}
+
 TEST(RecordAccess, FindRecordByIdInAnyOrderOfIds) {
     const auto list_of = [](std::initializer_list<RecordId> ids) {
         AddressList records;
