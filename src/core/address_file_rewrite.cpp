@@ -69,8 +69,15 @@ std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer
     if (taking) result.taken_from.reserve(records.size() + pass.appended_count());
     Loan loan(result, records);
     bool as_written = true;  // whether each record reads back as the list holds it
+    const std::optional<std::vector<EditPass::Placed>> placed = pass.changes_by_rising_ids(records);
+    std::size_t next_placed = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const AddressRecord* kept = pass.take(records[i], id_of(records[i]));
+        const AddressRecord* kept = &records[i];
+        if (!placed) {
+            kept = pass.take(records[i], id_of(records[i]));
+        } else if (next_placed < placed->size() && (*placed)[next_placed].place == i) {
+            kept = (*placed)[next_placed++].kept;
+        }
         if (!kept) continue;
         if (kept == &records[i]) {
             // No allocation after the reserve: the records move without a copy.

@@ -3,9 +3,11 @@
 // whole list and for the rewrite of the file's text. Only the address file
 // unit uses it.
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "address_file.h"
 #include "json_layout_writer.h"
@@ -24,6 +26,30 @@ public:
         }
         if (kept && (!largest_ || id > *largest_)) largest_ = id;
         return kept;
+    }
+
+    // A record that the edit replaces or drops, and its place in the list.
+    struct Placed {
+        std::size_t place;
+        const AddressRecord* kept;  // the replacement; null for a drop
+    };
+
+    // The records of `records` (each id once, as in every list read) that the
+    // edit replaces or drops, in the order of their places, found where the
+    // ids rise as they mostly do: the records it leaves alone need not be
+    // looked at. Nullopt when one is not found so, and for an edit that
+    // appends, whose ids follow the largest of all.
+    std::optional<std::vector<Placed>> changes_by_rising_ids(const AddressList& records) const {
+        if (!edit_.appended_.empty()) return std::nullopt;
+        std::vector<Placed> placed;
+        placed.reserve(edit_.changes_.size());
+        for (const auto& [id, change] : edit_.changes_) {
+            const AddressRecord* record = find_record_by_rising_ids(records, id);
+            if (!record) return std::nullopt;
+            placed.push_back({static_cast<std::size_t>(record - records.data()), change ? &*change : nullptr});
+        }
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
+        return placed;
     }
 
     // The appended records with their ids, once every record has been taken.
