@@ -154,8 +154,8 @@ TEST_F(RecordCommandsTest, ToggleFlipsEverySelectedAddressInPlace) {
 // Ids in the order of a file put together by hand: the first selected one is
 // where a search for rising ids finds it, the second is not.
 TEST_F(RecordCommandsTest, ToggleFlipsTheSelectedAddressesWhereTheIdsDoNotRise) {
-    write_addresses(address_file_of({record_json(1, "x", "A", "a", "2"), record_json(5, "x", "B", "b", "3"),
-                                     record_json(3, "x", "C", "c", "4")}));
+    write_addresses(address_file_of(
+        {record_json(1, "x", "A", "a", "2"), record_json(5, "x", "B", "b", "3"), record_json(3, "x", "C", "c", "4")}));
     start();
     click_row("1");
     click_row("3", "Control");
