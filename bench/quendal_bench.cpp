@@ -732,8 +732,12 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
     // it, each measured by itself.
     const Json& measured = result.at("figures");
     std::vector<std::string> parts;
+    double parts_ms = 0;
     const auto part = [&](const char* floor, const char* what) {
-        if (measured.contains(floor)) parts.push_back(ms_text(measured.at(floor).get<double>()) + " ms " + what);
+        if (!measured.contains(floor)) return;
+        const double floor_ms = measured.at(floor).get<double>();
+        parts.push_back(ms_text(floor_ms) + " ms " + what);
+        parts_ms += floor_ms;
     };
     if (ms > limit && key == "sort") {
         part("tk_heading_click", "Tk's heading click and reorder");
@@ -749,6 +753,9 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
         v += i == 0 ? " of which " : i + 1 == parts.size() ? " and " : ", ";
         v += parts[i];
     }
+    // Those parts, measured one by one, may already take more than the target.
+    if (parts.size() > 1 && parts_ms > limit) v += ", together " + ms_text(parts_ms) + " ms";
+    if (!parts.empty() && parts_ms > limit) v += ": out of reach on this machine";
     if (key == "toggle_100" && result.at("figures").contains("toggle_1")) {
         const double single = result.at("figures").at("toggle_1").get<double>();
         v += "; " + met(ms <= 2 * single, "(" + fixed(ms / single, 2) + " x one toggle, <= 2 x)");
