@@ -1,5 +1,7 @@
 #include "address_record.h"
 
+#include <algorithm>
+
 const std::string& text_of(const AddressRecord& record, std::string_view key) {
     static const std::string empty;
     if (!record.is_object()) return empty;
@@ -58,6 +60,22 @@ const AddressRecord* find_record(const AddressList& records, RecordId id) {
         if (id_of(record) == id) return &record;
     }
     return nullptr;
+}
+
+std::vector<const AddressRecord*> find_records(const AddressList& records, const std::vector<RecordId>& ids) {
+    std::vector<const AddressRecord*> found;
+    found.reserve(ids.size());
+    for (const RecordId id : ids) {
+        const AddressRecord* record = find_record_by_rising_ids(records, id);
+        if (!record) break;
+        found.push_back(record);
+    }
+    if (found.size() == ids.size()) return found;
+    found.clear();
+    for (const AddressRecord& record : records) {
+        if (std::binary_search(ids.begin(), ids.end(), id_of(record))) found.push_back(&record);
+    }
+    return found;
 }
 
 namespace {

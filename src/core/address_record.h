@@ -57,6 +57,10 @@ const AddressRecord* find_record_by_rising_ids(const AddressList& records, Recor
 // The record with the id `id`, in a list of ids in any order; null when none
 // has it. Where the ids rise a few records are looked at, else every one.
 const AddressRecord* find_record(const AddressList& records, RecordId id);
+// The records with the ids `ids` (rising, each once), in no particular order;
+// ids that no record has are left out. Where the ids rise a few records are
+// looked at for each, else every record once.
+std::vector<const AddressRecord*> find_records(const AddressList& records, const std::vector<RecordId>& ids);
 
 // Frees the records without allocating. Destroying a JSON object or array
 // allocates a stack for its members, and a destructor whose allocation fails

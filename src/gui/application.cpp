@@ -54,25 +54,6 @@ bool same_order_in(const RecordOrder& order, const AddressList& from, const Addr
     return true;
 }
 
-// The records of `list` with the ids `ids` (sorted), each once, in no
-// particular order. Where the ids rise, as they mostly do, a few records
-// are looked at for each; else every record once.
-std::vector<const AddressRecord*> records_with_ids(const AddressList& list, const std::vector<RecordId>& ids) {
-    std::vector<const AddressRecord*> found;
-    found.reserve(ids.size());
-    for (const RecordId id : ids) {
-        const AddressRecord* record = find_record_by_rising_ids(list, id);
-        if (!record) break;
-        found.push_back(record);
-    }
-    if (found.size() == ids.size()) return found;
-    found.clear();
-    for (const AddressRecord& record : list) {
-        if (std::binary_search(ids.begin(), ids.end(), id_of(record))) found.push_back(&record);
-    }
-    return found;
-}
-
 // The start's memory in huge pages (heap_reserve.h). The toolkit's start, the
 // window and its widgets take a few MiB; the parsed list and the table's rows
 // about ten bytes per byte of the address file, the file's text among them.
@@ -590,7 +571,7 @@ void Application::toggle_active() {
     AddressTable::Change change;  // the toggled records
     long long active = *length_address_list_active;
     CountSum coffee = *count_coffee;
-    for (const AddressRecord* selected : records_with_ids(*address_list, ids)) {
+    for (const AddressRecord* selected : find_records(*address_list, ids)) {
         const AddressRecord& record = *selected;
         change.shown_anew.push_back(id_of(record));
         AddressRecord& changed = toggled.emplace_back(record);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(RecordAccess, TextIdAndActiveMark) {
     AddressRecord record = {{"record_id", 12}, {"aktiv", "x"}, {"name", "N"}};
     EXPECT_EQ(id_of(record), 12);
@@ -69,5 +71,34 @@ TEST(RecordAccess, FindRecordByIdInAnyOrderOfIds) {
         if (by_rising || c.rising) {
             EXPECT_EQ(by_rising, found);
         }
+    }
+}
+
+TEST(RecordAccess, FindRecordsByIdsInAnyOrderOfIds) {
+    const auto list_of = [](std::initializer_list<RecordId> ids) {
+        AddressList records;
+        for (const RecordId id : ids) records.push_back({{"record_id", id}});
+        return records;
+    };
+    struct Case {
+        const char* what;
+        AddressList records;
+        std::vector<RecordId> ids;
+        std::vector<RecordId> found;  // rising
+    };
+    const Case cases[] = {
+        {"rising ids", list_of({0, 1, 2, 5, 9}), {1, 5, 9}, {1, 5, 9}},
+        {"rising ids, one missing", list_of({0, 1, 2, 5, 9}), {1, 4, 9}, {1, 9}},
+        // The first id is where a search for rising ids finds it, the second is not.
+        {"ids that do not rise", list_of({1, 5, 3}), {1, 3}, {1, 3}},
+        {"falling ids", list_of({9, 5, 2, 1, 0}), {0, 2, 9}, {0, 2, 9}},
+        {"none asked for", list_of({0, 1}), {}, {}},
+        {"an empty list", list_of({}), {3}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RecordId> found;
+        for (const AddressRecord* record : find_records(c.records, c.ids)) found.push_back(id_of(*record));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found) << c.what;
     }
 }
