@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "label_printout.h"
+#include "print/label_printout.h"
 
 namespace {
 

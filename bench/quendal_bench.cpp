@@ -42,10 +42,10 @@
 #include <vector>
 
 #include "application.h"
-#include "atomic_file.h"
-#include "config.h"
-#include "connector.h"
-#include "label_export.h"
+#include "export/label_export.h"
+#include "settings/config.h"
+#include "store/connector.h"
+#include "system/atomic_file.h"
 #include "toolkit.h"
 
 // From tk.h, which cannot be included beside the program's headers: X11's

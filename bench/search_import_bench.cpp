@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "application.h"
-#include "file_names.h"
-#include "import_source.h"
+#include "import/import_source.h"
 #include "search_field.h"
+#include "settings/file_names.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "application.h"
-#include "command_line.h"
-#include "pdf_command.h"
+#include "print/pdf_command.h"
+#include "settings/command_line.h"
 
 int main(int argc, char** argv) {
     const CommandLine command_line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));

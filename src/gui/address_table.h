@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "address_record.h"
-#include "address_search.h"
+#include "model/address_search.h"
+#include "record/address_record.h"
 #include "toolkit.h"
 
 class AddressTable {

@@ -12,20 +12,20 @@
 #include <tuple>
 
 #include "app_icon.h"
-#include "atomic_file.h"
-#include "count.h"
 #include "edit_record.h"
 #include "entry_keys.h"
-#include "heap_reserve.h"
-#include "label_export.h"
+#include "export/label_export.h"
 #include "menu_bar.h"
 #include "message_boxes.h"
-#include "pdf_command.h"
+#include "print/pdf_command.h"
 #include "print_dialog.h"
-#include "record_order.h"
+#include "record/count.h"
+#include "record/record_order.h"
 #include "screen_fit.h"
+#include "settings/user_messages.h"
 #include "settings_window.h"
-#include "user_messages.h"
+#include "system/atomic_file.h"
+#include "system/heap_reserve.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "address_record.h"
 #include "address_table.h"
-#include "config.h"
-#include "connector.h"
-#include "count.h"
 #include "dialog.h"
-#include "directory_lock.h"
-#include "model.h"
-#include "record_order.h"
+#include "model/search_index.h"
+#include "record/address_record.h"
+#include "record/count.h"
+#include "record/record_order.h"
 #include "search_field.h"
-#include "search_index.h"
+#include "settings/config.h"
+#include "store/connector.h"
+#include "store/model.h"
+#include "system/directory_lock.h"
 #include "toolkit.h"
 
 class ImportDialog;

@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "application.h"
-#include "import_builder.h"
+#include "import/import_builder.h"
+#include "import/import_error.h"
+#include "import/import_source.h"
 #include "import_dialog.h"
-#include "import_error.h"
-#include "import_source.h"
 #include "message_boxes.h"
 
 void Application::import_addresses() {

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "config.h"
-#include "count.h"
 #include "entry_keys.h"
 #include "message_boxes.h"
+#include "record/count.h"
 #include "screen_fit.h"
+#include "settings/config.h"
 
 EditRecord::EditRecord(DialogOwner& parent, tk::Interp& root, RecordId id, Config& config)
     : Window(parent, root),

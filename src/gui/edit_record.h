@@ -4,9 +4,9 @@
 #include <array>
 #include <stdexcept>
 
-#include "address_record.h"
-#include "connector.h"
 #include "dialog.h"
+#include "record/address_record.h"
+#include "store/connector.h"
 #include "toolkit.h"
 
 class Config;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "address_record.h"
-#include "import_builder.h"
-#include "import_error.h"
+#include "import/import_builder.h"
+#include "import/import_error.h"
 #include "message_boxes.h"
+#include "record/address_record.h"
 #include "screen_fit.h"
 
 namespace {

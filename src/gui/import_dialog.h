@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "csv_import.h"
 #include "dialog.h"
-#include "import_source.h"
-#include "imported_address.h"
+#include "import/csv_import.h"
+#include "import/import_source.h"
+#include "import/imported_address.h"
 #include "toolkit.h"
 
 class ImportDialog final : public Window {

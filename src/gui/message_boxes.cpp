@@ -1,6 +1,6 @@
 #include "message_boxes.h"
 
-#include "user_messages.h"
+#include "settings/user_messages.h"
 
 namespace {
 

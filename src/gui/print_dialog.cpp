@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "config.h"
-#include "disk.h"
 #include "message_boxes.h"
+#include "print/print_settings.h"
 #include "print_preview.h"
-#include "print_settings.h"
 #include "screen_fit.h"
-#include "user_messages.h"
+#include "settings/config.h"
+#include "settings/user_messages.h"
+#include "system/disk.h"
 
 namespace {
 

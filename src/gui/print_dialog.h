@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cups_printing.h"
 #include "dialog.h"
-#include "label_content.h"
-#include "label_printout.h"
-#include "sheet_catalog.h"
+#include "print/cups_printing.h"
+#include "print/label_content.h"
+#include "print/label_printout.h"
+#include "print/sheet_catalog.h"
 #include "toolkit.h"
 
 class Config;

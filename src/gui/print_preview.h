@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "label_printout.h"
+#include "print/label_printout.h"
 #include "toolkit.h"
 
 // Replaces the contents of the photo image `image` with `picture`.

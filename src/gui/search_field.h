@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "address_search.h"
+#include "model/address_search.h"
 #include "toolkit.h"
 
 class SearchField {

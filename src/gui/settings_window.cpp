@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "config.h"
 #include "message_boxes.h"
 #include "screen_fit.h"
+#include "settings/config.h"
 
 namespace {
 

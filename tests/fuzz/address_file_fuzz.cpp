@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "connector.h"
-#include "record_order.h"
+#include "record/record_order.h"
+#include "store/connector.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "count.h"
+#include "record/count.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "ini.h"
+#include "settings/ini.h"
 
 namespace {
 

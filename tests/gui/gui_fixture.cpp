@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "atomic_file.h"
-#include "connector.h"
-#include "label_export.h"
+#include "export/label_export.h"
+#include "store/connector.h"
+#include "system/atomic_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "failing_allocator.h"
 #include "gui_fixture.h"
-#include "record_order.h"
+#include "record/record_order.h"
 #include "toolkit.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "gui_fixture.h"
-#include "label_sheet.h"
 #include "menu_bar.h"
 #include "pdf_words.h"
+#include "print/label_sheet.h"
 #include "private_cups.h"
 
 namespace {

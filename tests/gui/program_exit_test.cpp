@@ -16,8 +16,8 @@
 #include <sstream>
 #include <thread>
 
-#include "file_names.h"
 #include "gui_fixture.h"
+#include "settings/file_names.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <thread>
 
-#include "directory_lock.h"
 #include "gui_fixture.h"
+#include "system/directory_lock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "disk.h"
+#include "system/disk.h"
 
 class FaultyDisk : public Disk {
 public:

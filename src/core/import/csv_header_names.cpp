@@ -1,10 +1,10 @@
-#include "csv_header_names.h"
+#include "import/csv_header_names.h"
 
 #include <array>
 #include <utility>
 
-#include "ini.h"
-#include "utf8.h"
+#include "settings/ini.h"
+#include "system/utf8.h"
 
 namespace {
 

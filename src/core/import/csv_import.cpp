@@ -1,14 +1,14 @@
-#include "csv_import.h"
+#include "import/csv_import.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 
-#include "csv_header_names.h"
-#include "field_text.h"
-#include "import_error.h"
-#include "import_file.h"
-#include "text_decoding.h"
+#include "import/csv_header_names.h"
+#include "import/field_text.h"
+#include "import/import_error.h"
+#include "import/import_file.h"
+#include "import/text_decoding.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imported_address.h"
+#include "import/imported_address.h"
 
 using CsvRow = std::vector<std::string>;
 using CsvRows = std::vector<CsvRow>;

@@ -1,12 +1,12 @@
-#include "import_builder.h"
+#include "import/import_builder.h"
 
 #include <array>
 #include <unordered_set>
 
-#include "count.h"
-#include "field_text.h"
-#include "import_error.h"
-#include "ini.h"
+#include "import/field_text.h"
+#include "import/import_error.h"
+#include "record/count.h"
+#include "settings/ini.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "address_record.h"
-#include "imported_address.h"
+#include "import/imported_address.h"
+#include "record/address_record.h"
 
 struct ImportResult {
     AddressList records;  // the new addresses in file order, without record_id

@@ -1,4 +1,4 @@
-#include "import_file.h"
+#include "import/import_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "import_error.h"
-#include "text_decoding.h"
+#include "import/import_error.h"
+#include "import/text_decoding.h"
 
 namespace {
 

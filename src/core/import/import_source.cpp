@@ -1,7 +1,7 @@
-#include "import_source.h"
+#include "import/import_source.h"
 
-#include "import_builder.h"
-#include "vcard_import.h"
+#include "import/import_builder.h"
+#include "import/vcard_import.h"
 
 std::vector<ImportedAddress> ImportSource::addresses() const {
     return format == ImportFormat::vcard ? cards : addresses_from_csv(table);

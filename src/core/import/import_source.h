@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "csv_import.h"
-#include "import_file.h"
-#include "imported_address.h"
+#include "import/csv_import.h"
+#include "import/import_file.h"
+#include "import/imported_address.h"
 
 struct ImportSource {
     ImportFormat format = ImportFormat::csv;

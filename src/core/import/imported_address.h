@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "address_record.h"
+#include "record/address_record.h"
 
 // The fields an import fills, in the order of the table's columns.
 enum class ImportField : std::size_t { firma, name, strasse, plzort, email, anzahl };

@@ -1,8 +1,8 @@
-#include "text_decoding.h"
+#include "import/text_decoding.h"
 
 #include <array>
 
-#include "utf8.h"
+#include "system/utf8.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "vcard_import.h"
+#include "import/vcard_import.h"
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 
-#include "import_error.h"
-#include "import_file.h"
-#include "text_decoding.h"
-#include "utf8.h"
+#include "import/import_error.h"
+#include "import/import_file.h"
+#include "import/text_decoding.h"
+#include "system/utf8.h"
 
 namespace {
 

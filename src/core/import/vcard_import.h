@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imported_address.h"
+#include "import/imported_address.h"
 
 // One address per card, in file order:
 // - name: given and family name from N ("Vorname Nachname"); FN when N gives none;

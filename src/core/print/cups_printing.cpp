@@ -1,4 +1,4 @@
-#include "cups_printing.h"
+#include "print/cups_printing.h"
 
 #include <cups/cups.h>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "print_error.h"
+#include "print/print_error.h"
 
 struct PrinterInfo {
     std::string name;

@@ -1,4 +1,4 @@
-#include "glabels_templates.h"
+#include "print/glabels_templates.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "label_sheet.h"
+#include "print/label_sheet.h"
 
 inline constexpr const char* glabels_template_directory = "/usr/share/libglabels-3.0/templates";
 

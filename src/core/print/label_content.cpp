@@ -1,9 +1,9 @@
-#include "label_content.h"
+#include "print/label_content.h"
 
 #include <optional>
 
-#include "count.h"
-#include "record_order.h"
+#include "record/count.h"
+#include "record/record_order.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "address_record.h"
-#include "count.h"
-#include "label_export.h"
+#include "export/label_export.h"
+#include "record/address_record.h"
+#include "record/count.h"
 
 // One address's labels: the same text `count` times in a row.
 struct LabelRun {

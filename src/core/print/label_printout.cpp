@@ -1,4 +1,4 @@
-#include "label_printout.h"
+#include "print/label_printout.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "atomic_file.h"
+#include "system/atomic_file.h"
 
 namespace {
 

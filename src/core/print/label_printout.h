@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "label_content.h"
-#include "label_export.h"
-#include "label_sheet.h"
-#include "label_typesetter.h"
+#include "export/label_export.h"
+#include "print/label_content.h"
+#include "print/label_sheet.h"
+#include "print/label_typesetter.h"
 
 struct LabelPrintOptions {
     const LabelSheet* sheet = nullptr;  // from a SheetCatalog or built_in_sheets()

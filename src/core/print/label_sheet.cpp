@@ -1,4 +1,4 @@
-#include "label_sheet.h"
+#include "print/label_sheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "label_typesetter.h"
+#include "print/label_typesetter.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "label_content.h"
+#include "print/label_content.h"
 
 namespace {
 

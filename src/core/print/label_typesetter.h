@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "address_record.h"
-#include "label_sheet.h"
-#include "print_error.h"
+#include "print/label_sheet.h"
+#include "print/print_error.h"
+#include "record/address_record.h"
 
 struct LabelStyle {
     std::string font_family = "DejaVu Sans";

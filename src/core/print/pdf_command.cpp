@@ -1,17 +1,17 @@
-#include "pdf_command.h"
+#include "print/pdf_command.h"
 
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 
-#include "config.h"
-#include "connector.h"
-#include "label_export.h"
-#include "label_printout.h"
-#include "print_settings.h"
-#include "record_order.h"
-#include "sheet_catalog.h"
-#include "user_messages.h"
+#include "export/label_export.h"
+#include "print/label_printout.h"
+#include "print/print_settings.h"
+#include "print/sheet_catalog.h"
+#include "record/record_order.h"
+#include "settings/config.h"
+#include "settings/user_messages.h"
+#include "store/connector.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "address_record.h"
-#include "command_line.h"
+#include "record/address_record.h"
+#include "settings/command_line.h"
 
 // The order of the addresses on the labels: the table's order after start.
 AddressList addresses_in_start_order(AddressList addresses);

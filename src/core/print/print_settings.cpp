@@ -1,6 +1,6 @@
-#include "print_settings.h"
+#include "print/print_settings.h"
 
-#include "config.h"
+#include "settings/config.h"
 
 namespace {
 constexpr const char* section = "etiketten";

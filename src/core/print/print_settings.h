@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sheet_catalog.h"
+#include "print/sheet_catalog.h"
 
 class Config;
 

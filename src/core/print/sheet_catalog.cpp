@@ -1,4 +1,4 @@
-#include "sheet_catalog.h"
+#include "print/sheet_catalog.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "glabels_templates.h"
-#include "label_sheet.h"
+#include "print/glabels_templates.h"
+#include "print/label_sheet.h"
 
 class SheetCatalog {
 public:

@@ -1,4 +1,4 @@
-#include "csv_import.h"
+#include "import/csv_import.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fixture_path.h"
-#include "import_builder.h"
-#include "import_error.h"
+#include "import/import_builder.h"
+#include "import/import_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "field_text.h"
+#include "import/field_text.h"
 
 #include <gtest/gtest.h>
 

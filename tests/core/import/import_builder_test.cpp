@@ -1,11 +1,11 @@
-#include "import_builder.h"
+#include "import/import_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "import_error.h"
+#include "import/import_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "import_file.h"
+#include "import/import_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "import_error.h"
+#include "import/import_error.h"
 #include "test_files.h"
 
 namespace {

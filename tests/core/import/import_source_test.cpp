@@ -1,11 +1,11 @@
-#include "import_source.h"
+#include "import/import_source.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fixture_path.h"
-#include "import_error.h"
+#include "import/import_error.h"
 #include "test_files.h"
 
 namespace {

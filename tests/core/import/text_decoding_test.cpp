@@ -1,4 +1,4 @@
-#include "text_decoding.h"
+#include "import/text_decoding.h"
 
 #include <gtest/gtest.h>
 

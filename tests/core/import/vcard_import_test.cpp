@@ -1,4 +1,4 @@
-#include "vcard_import.h"
+#include "import/vcard_import.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fixture_path.h"
-#include "import_builder.h"
-#include "import_error.h"
+#include "import/import_builder.h"
+#include "import/import_error.h"
 
 namespace {
 

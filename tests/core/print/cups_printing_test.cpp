@@ -1,4 +1,4 @@
-#include "cups_printing.h"
+#include "print/cups_printing.h"
 
 #include <cups/cups.h>
 #include <grp.h>
@@ -17,8 +17,8 @@
 #include <optional>
 #include <thread>
 
-#include "label_printout.h"
 #include "pdf_words.h"
+#include "print/label_printout.h"
 #include "private_cups.h"
 #include "test_files.h"
 

@@ -1,4 +1,4 @@
-#include "label_content.h"
+#include "print/label_content.h"
 
 #include <gtest/gtest.h>
 

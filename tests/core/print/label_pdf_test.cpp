@@ -4,9 +4,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "atomic_file.h"
-#include "label_printout.h"
 #include "pdf_words.h"
+#include "print/label_printout.h"
+#include "system/atomic_file.h"
 #include "test_files.h"
 
 namespace {

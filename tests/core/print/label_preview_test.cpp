@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "label_printout.h"
 #include "pdf_words.h"
+#include "print/label_printout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pdf_command.h"
+#include "print/pdf_command.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "directory_lock.h"
-#include "label_sheet.h"
 #include "pdf_words.h"
+#include "print/label_sheet.h"
+#include "system/directory_lock.h"
 #include "test_files.h"
 
 namespace {

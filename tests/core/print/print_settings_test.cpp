@@ -1,8 +1,8 @@
-#include "print_settings.h"
+#include "print/print_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "config.h"
+#include "settings/config.h"
 #include "test_files.h"
 
 namespace {
