@@ -79,4 +79,7 @@ if [ "$status" -eq 0 ]; then
 fi
 
 report_skipped
+# What kind of machine this ran on, so that a report of a failure says it.
+echo
+echo "Machine: $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg) (1, 5, 15 minutes)"
 exit "$status"

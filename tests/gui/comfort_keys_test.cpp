@@ -82,11 +82,7 @@ TEST_F(ComfortKeysTest, ClickIntoAPlaceholderSelectsItAndTypingReplacesIt) {
     ASSERT_EQ(dialogs.size(), 1u);
     const std::string dialog = dialogs[0];
     // Clicks reach the entries once the dialog is on the screen.
-    for (int i = 0; i < 500 && eval("winfo", "viewable", dialog) != "1"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        settle();
-    }
-    ASSERT_EQ(eval("winfo", "viewable", dialog), "1");
+    ASSERT_TRUE(wait_for([&] { return eval("winfo", "viewable", dialog) == "1"; }, "the edit dialog on the screen"));
     {
         const std::string name = dialog + ".fields.name";
         click(name, 5, 5);

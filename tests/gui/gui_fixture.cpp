@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,33 +38,18 @@ std::string GuiTest::icon_of_message_box(const std::string& box) {
     return last_colon == std::string::npos ? image : image.substr(last_colon + 1);
 }
 
+// A waiter acts in the first turn of the event loop, of any loop (a message
+// box's own wait included), in which its window is there: the fixture's event
+// source asks every waiter in each turn. While one waits, the loop wakes at
+// least every few milliseconds to ask again, so a window that the X server
+// maps without an event of this program's is seen as well.
 struct GuiTest::Waiter {
     GuiTest* test;
     std::function<bool()> ready;
     std::function<void()> action;
-    Tcl_TimerToken token = nullptr;
-    int polls_left = 500;  // 10 s
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + answer_deadline;
     bool answers_message_box = false;
     bool done = false;
-
-    static void poll(ClientData data) {
-        auto* waiter = static_cast<Waiter*>(data);
-        waiter->token = nullptr;
-        if (waiter->ready()) {
-            waiter->done = true;
-            waiter->action();
-            return;
-        }
-        if (--waiter->polls_left <= 0) {
-            waiter->done = true;
-            ADD_FAILURE() << "an expected window did not appear";
-            return;
-        }
-        waiter->token = Tcl_CreateTimerHandler(20, poll, waiter);
-    }
-    ~Waiter() {
-        if (token) Tcl_DeleteTimerHandler(token);
-    }
 };
 
 std::string record_json(int id, const std::string& aktiv, const std::string& firma, const std::string& name,
@@ -126,7 +112,6 @@ void GuiTest::start() {
         app = std::make_unique<Application>(Application::StartMode::build_only, hook);
     } catch (...) {
         // The interpreter went with the failed Application.
-        for (auto& waiter : waiters_) waiter->token = nullptr;
         stop_watching();
         interp_ = nullptr;
         throw;
@@ -146,6 +131,30 @@ void GuiTest::restart() {
 
 void GuiTest::settle() {
     if (interp_ && tcl().window_exists(".")) tcl().update();
+}
+
+bool GuiTest::wait_for(const std::function<bool()>& condition, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + answer_deadline;
+    if (!interp_) return condition();
+    waiting_ = true;
+    bool met = condition();
+    while (!met && std::chrono::steady_clock::now() <= deadline) {
+        // Blocks until an event comes or the fixture's source wakes the loop.
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        met = condition();
+    }
+    waiting_ = false;
+    if (!met) ADD_FAILURE() << "waited in vain for " << what;
+    return met;
+}
+
+void GuiTest::wait_for_answers() {
+    wait_for(
+        [this] {
+            return !interp_ || std::all_of(waiters_.begin(), waiters_.end(), [](const auto& w) { return w->done; });
+        },
+        "the windows that the test waits to answer");
+    settle();
 }
 
 std::vector<std::string> GuiTest::table_ids() {
@@ -306,41 +315,115 @@ bool GuiTest::message_box_answer_pending() const {
                        [](const auto& waiter) { return waiter->answers_message_box && !waiter->done; });
 }
 
+std::string GuiTest::unexpected_message_box() {
+    if (message_box_answer_pending()) return "";
+    const std::string box = eval("::quendal_test_find_messagebox");
+    if (box.empty() || box_handled(eval("winfo", "id", box))) return "";
+    return box;
+}
+
 // A box nobody answers would hold the test in its wait until the time limit;
-// this one is seen within a tenth of a second.
-void GuiTest::watch_for_unexpected_message_boxes(ClientData data) {
-    auto* test = static_cast<GuiTest*>(data);
-    test->watch_token_ = Tcl_CreateTimerHandler(100, watch_for_unexpected_message_boxes, test);
-    if (!test->interp_ || !test->tcl().window_exists(".") || test->message_box_answer_pending()) return;
-    const std::string box = test->eval("::quendal_test_find_messagebox");
+// this one is closed in the turn of the event loop that shows it.
+void GuiTest::close_unexpected_message_box() {
+    const std::string box = unexpected_message_box();
     if (box.empty()) return;
-    const std::string window = test->eval("winfo", "id", box);
-    if (test->box_handled(window)) return;
-    test->handled_boxes_.push_back(window);
-    const SeenMessageBox seen = test->seen_message_box(box);
-    test->unexpected_message_boxes.push_back(seen);
+    handled_boxes_.push_back(eval("winfo", "id", box));
+    const SeenMessageBox seen = seen_message_box(box);
+    unexpected_message_boxes.push_back(seen);
     ADD_FAILURE() << "unexpected message box \"" << seen.title << "\": " << seen.message;
     // As the window manager's close button does: the box's cancelling button.
-    test->tcl().call("eval", test->eval("wm", "protocol", box, "WM_DELETE_WINDOW"));
+    tcl().call("eval", eval("wm", "protocol", box, "WM_DELETE_WINDOW"));
 }
+
+bool GuiTest::windows_to_look_at() {
+    if (!interp_ || Tcl_InterpDeleted(tcl().get()) || !tcl().window_exists(".")) return false;
+    try {
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& waiter : waiters_) {
+            if (!waiter->done && (now > waiter->deadline || waiter->ready())) return true;
+        }
+        return !unexpected_message_box().empty();
+    } catch (const std::exception&) {
+        return true;  // looking reports it
+    }
+}
+
+// The waiters whose window is there act, in the order they were given, and
+// then a box that nobody waits for is closed. An action may run an event loop
+// of its own (a click that opens a message box): the waiters after it act in
+// that loop.
+void GuiTest::look_at_the_windows() {
+    if (!interp_ || Tcl_InterpDeleted(tcl().get()) || !tcl().window_exists(".")) return;
+    try {
+        for (std::size_t i = 0; i < waiters_.size(); ++i) {
+            // An action may have closed the main window, and the program with it.
+            if (!interp_ || Tcl_InterpDeleted(tcl().get()) || !tcl().window_exists(".")) return;
+            Waiter& waiter = *waiters_[i];
+            if (waiter.done) continue;
+            if (waiter.ready()) {
+                waiter.done = true;
+                waiter.action();
+            } else if (std::chrono::steady_clock::now() > waiter.deadline) {
+                waiter.done = true;
+                ADD_FAILURE() << "an expected window did not appear";
+            }
+        }
+        if (!Tcl_InterpDeleted(tcl().get()) && tcl().window_exists(".")) close_unexpected_message_box();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "looking for the test's windows failed: " << e.what();
+    }
+}
+
+namespace {
+
+// The fixture's source of Tcl events. In every turn of any event loop it asks
+// whether a window the test waits for (or a box nobody waits for) is there,
+// and then queues an event that lets the test act on it, where any handler
+// may run. While the test waits, the loop wakes every few milliseconds to ask
+// again.
+struct WindowWatch {
+    static void setup(ClientData, int flags) {
+        if (!(flags & TCL_WINDOW_EVENTS) || !watched || !watched->waiting_for_something()) return;
+        Tcl_Time most = {0, 5000};
+        Tcl_SetMaxBlockTime(&most);
+    }
+    static void check(ClientData, int flags) {
+        if (!(flags & TCL_WINDOW_EVENTS) || !watched || queued || !watched->windows_to_look_at()) return;
+        auto* event = reinterpret_cast<Tcl_Event*>(ckalloc(sizeof(Tcl_Event)));
+        event->proc = [](Tcl_Event*, int event_flags) {
+            if (!(event_flags & TCL_WINDOW_EVENTS)) return 0;
+            queued = false;
+            if (watched) watched->look_at_the_windows();
+            return 1;
+        };
+        queued = true;
+        Tcl_QueueEvent(event, TCL_QUEUE_TAIL);
+    }
+    static inline GuiTest* watched = nullptr;
+    static inline bool queued = false;
+};
+
+}  // namespace
+
+bool GuiTest::waiting_for_something() const {
+    return waiting_ || std::any_of(waiters_.begin(), waiters_.end(), [](const auto& w) { return !w->done; });
+}
+
+void GuiTest::schedule(std::unique_ptr<Waiter> waiter) { waiters_.push_back(std::move(waiter)); }
 
 void GuiTest::stop_watching() {
-    if (watch_token_) Tcl_DeleteTimerHandler(watch_token_);
-    watch_token_ = nullptr;
-}
-
-void GuiTest::schedule(std::unique_ptr<Waiter> waiter) {
-    // Before start() there is no event loop yet; start() schedules it then.
-    if (interp_) waiter->token = Tcl_CreateTimerHandler(20, Waiter::poll, waiter.get());
-    waiters_.push_back(std::move(waiter));
+    if (watching_) Tcl_DeleteEventSource(WindowWatch::setup, WindowWatch::check, this);
+    watching_ = false;
+    if (WindowWatch::watched == this) WindowWatch::watched = nullptr;
 }
 
 void GuiTest::attach(tk::Interp& interp) {
     interp_ = &interp;
     interp.call("eval", find_message_box_script);
     stop_watching();
-    watch_token_ = Tcl_CreateTimerHandler(100, watch_for_unexpected_message_boxes, this);
-    for (auto& waiter : waiters_) waiter->token = Tcl_CreateTimerHandler(20, Waiter::poll, waiter.get());
+    WindowWatch::watched = this;
+    Tcl_CreateEventSource(WindowWatch::setup, WindowWatch::check, this);
+    watching_ = true;
 }
 
 std::vector<std::string> GuiTest::open_dialogs() {
@@ -357,9 +440,12 @@ void GuiTest::when_dialog_appears(std::function<void(const std::string& dialog)>
     auto waiter = std::make_unique<Waiter>();
     waiter->test = this;
     auto dialog = std::make_shared<std::string>();
+    // Opened once it is shown and holds the grab that makes it modal: the
+    // program's opening of it is done then.
     waiter->ready = [this, dialog] {
+        const std::string grabbed = eval("grab", "current");
         for (const std::string& path : open_dialogs()) {
-            if (tcl().call("winfo", "viewable", path).to_int(tcl().get()) != 0) {
+            if (path == grabbed && tcl().call("winfo", "viewable", path).to_int(tcl().get()) != 0) {
                 *dialog = path;
                 return true;
             }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,14 @@ protected:
         return tcl().call(words...).str();
     }
     void settle();  // processes all pending events
+    // Processes events until `condition` holds, or fails the test (naming
+    // `what`) after a generous deadline. Returns whether it holds.
+    bool wait_for(const std::function<bool()>& condition, const std::string& what);
+    // Processes events until every window the test answers or waits for
+    // (answer_next_..., when_..._appears) has been seen and acted on. A check
+    // of what such an answer does belongs after this, not after settle().
+    void wait_for_answers();
+    static constexpr std::chrono::seconds answer_deadline{30};
 
     // Ends this start and sets up a fresh one, for tests that run the same
     // steps over a table of cases.
@@ -171,9 +180,20 @@ private:
     bool message_box_answer_pending() const;
     // Whether the message box with the X window id `window` was seen already.
     bool box_handled(const std::string& window) const;
-    static void watch_for_unexpected_message_boxes(ClientData data);
+    std::string unexpected_message_box();  // "" when there is none
+    void close_unexpected_message_box();
     void stop_watching();
-    Tcl_TimerToken watch_token_ = nullptr;
+    bool watching_ = false;
+    bool waiting_ = false;
+
+public:
+    // For the fixture's event source: whether a waiter or a box needs the
+    // test now, whether the test waits for anything, and the test's turn.
+    bool windows_to_look_at();
+    bool waiting_for_something() const;
+    void look_at_the_windows();
+
+private:
     // The X windows of the boxes already answered or closed: a box stays on
     // the screen until its wait sees the answer.
     std::vector<std::string> handled_boxes_;

@@ -73,7 +73,7 @@ TEST_F(ImportDialogTest, ACsvFileIsPreviewedAndImportedInOneGo) {
     });
     answer_next_file_chooser(fixture_file("kunden_excel_cp1252.csv"));
     eval(file_menu_path, "invoke", "Adressen importieren…");
-    settle();
+    wait_for_answers();
     EXPECT_TRUE(seen);
     ASSERT_EQ(file_choosers.size(), 1u);
     EXPECT_EQ(file_choosers[0].title, "Adressen importieren");

@@ -3,12 +3,21 @@
 
 #include "menu_bar.h"
 
+#include <cstdlib>
+
 #include "gui_fixture.h"
+#include "x_servers.h"
 
 namespace {
 
 class MenuBarTest : public GuiTest {
 protected:
+    // The main window keeps its own geometry only on a screen it fits on.
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run the tests through scripts/test.sh)";
+        ASSERT_TRUE(use_display_of_size({1920, 1080}));
+        GuiTest::SetUp();
+    }
     // Each entry of a menu as "label|accelerator", separators as "-".
     std::vector<std::string> entries(const std::string& menu) {
         std::vector<std::string> found;

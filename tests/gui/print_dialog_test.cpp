@@ -343,18 +343,6 @@ protected:
                                                                 {"zweiter", "", false, false, true}});
         cups->use(false);
     }
-    // What arrived at the queue, once it is all there (the service writes it
-    // as the job runs).
-    std::string arrived(const std::string& queue) {
-        for (int i = 0; i < 300; ++i) {
-            cups_job_t* jobs = nullptr;
-            const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
-            cupsFreeJobs(n, jobs);
-            if (n == 0 && path_exists(cups->output(queue))) return read_text_file(cups->output(queue));
-            std::this_thread::sleep_for(100ms);
-        }
-        return "";
-    }
     std::unique_ptr<PrivateCups> cups;
 };
 
@@ -367,7 +355,7 @@ TEST_F(PrintingTest, PrintsWhatThePdfHoldsOnTheChosenPrinter) {
     EXPECT_EQ(eval(print(d), "cget", "-state"), "normal");
     set_start(d, "4");
     click_button(print(d));
-    const std::string printed = arrived("etiketten");
+    const std::string printed = cups->arrived("etiketten");
     ASSERT_FALSE(printed.empty()) << cups->log();
     EXPECT_TRUE(text_of(status(d)).ends_with("ist an den Drucker \"etiketten\" gegangen.")) << text_of(status(d));
     EXPECT_EQ(read_text_file(config_file()), settings_before + "[etiketten]\nbogen = Zweckform 3475\nabsender = 1\n\n");
@@ -394,7 +382,7 @@ TEST_F(PrintingTest, PrintsWhatThePdfHoldsOnTheChosenPrinter) {
     // Another printer chosen from the list.
     eval(printer(d), "set", "zweiter");
     click_button(print(d));
-    EXPECT_FALSE(arrived("zweiter").empty()) << cups->log();
+    EXPECT_FALSE(cups->arrived("zweiter").empty()) << cups->log();
 }
 
 TEST_F(PrintingTest, APrinterThatRefusesIsShownAndNothingIsKept) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "eventually.h"
 #include "gui_fixture.h"
 #include "settings/file_names.h"
 
@@ -106,13 +107,10 @@ protected:
     }
 
     // Polls until `condition` holds or the program has ended.
-    bool eventually(const std::function<bool()>& condition) {
-        for (auto waited = 0ms; waited < 20s; waited += 20ms) {
-            if (condition()) return true;
-            if (exited()) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+    bool eventually_while_running(const std::function<bool()>& condition) {
+        bool met = false;
+        eventually([&] { return (met = condition()) || exited(); });
+        return met;
     }
 
     bool exited() {
@@ -125,10 +123,7 @@ protected:
     }
 
     int wait_for_exit() {
-        for (auto waited = 0ms; waited < 20s; waited += 20ms) {
-            if (exited()) return *status;
-            std::this_thread::sleep_for(20ms);
-        }
+        if (eventually([this] { return exited(); })) return *status;
         ADD_FAILURE() << "the program did not end";
         return -1;
     }
@@ -147,14 +142,15 @@ TEST_P(StartupExitTest, ExitStatusAndWhatTheUserIsShown) {
     start_program(c.prepare(program_home, data_dir.path()));
 
     std::string name;
-    ASSERT_TRUE(eventually([&] { return !(name = send_name()).empty(); }))
+    ASSERT_TRUE(eventually_while_running([&] { return !(name = send_name()).empty(); }))
         << "the program never came up on the display; standard error: " << read_text_file(stderr_file);
     if (c.box_title.empty()) {
-        ASSERT_TRUE(eventually([&] { return in_program(name, "winfo", "exists", Application::table_path) == "1"; }));
+        ASSERT_TRUE(eventually_while_running(
+            [&] { return in_program(name, "winfo", "exists", Application::table_path) == "1"; }));
         in_program_async(name, in_program(name, "wm", "protocol", ".", "WM_DELETE_WINDOW"));
     } else {
         const std::string box = ".__tk__messagebox";
-        ASSERT_TRUE(eventually([&] { return shows_message_box(name); }))
+        ASSERT_TRUE(eventually_while_running([&] { return shows_message_box(name); }))
             << "no message box; standard error: " << read_text_file(stderr_file);
         EXPECT_EQ(in_program(name, "wm", "title", box), c.box_title);
         EXPECT_EQ(in_program(name, box + ".bitmap", "cget", "-image"), "::tk::icons::warning");
@@ -238,8 +234,9 @@ TEST_F(ProgramExitTest, ClosingTheMainWindowDuringTheEditDialogsWarningEndsThePr
     const std::string file_before = read_text_file(data_dir.path() + "/" + address_file_name);
     start_program(home.path());
     std::string name;
-    ASSERT_TRUE(eventually([&] { return !(name = send_name()).empty(); })) << read_text_file(stderr_file);
-    ASSERT_TRUE(eventually([&] { return in_program(name, "winfo", "exists", Application::table_path) == "1"; }));
+    ASSERT_TRUE(eventually_while_running([&] { return !(name = send_name()).empty(); })) << read_text_file(stderr_file);
+    ASSERT_TRUE(
+        eventually_while_running([&] { return in_program(name, "winfo", "exists", Application::table_path) == "1"; }));
 
     // Return on the focus row opens the edit dialog.
     const std::string table = Application::table_path;
@@ -248,7 +245,7 @@ TEST_F(ProgramExitTest, ClosingTheMainWindowDuringTheEditDialogsWarningEndsThePr
     in_program(name, "focus", "-force", table);
     in_program_async(name, tk::list({"event", "generate", table, "<KeyPress-Return>"}).str());
     std::string dialog;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(eventually_while_running([&] {
         for (const std::string& child : split_list(in_program(name, "winfo", "children", "."))) {
             if (child.starts_with(".dialog") && in_program(name, "winfo", "viewable", child) == "1") dialog = child;
         }
@@ -262,7 +259,7 @@ TEST_F(ProgramExitTest, ClosingTheMainWindowDuringTheEditDialogsWarningEndsThePr
     in_program(name, "focus", "-force", count);
     in_program_async(name, tk::list({"event", "generate", count, "<KeyPress-Return>"}).str());
     const std::string box = dialog + ".__tk__messagebox";
-    ASSERT_TRUE(eventually([&] { return shows_message_box(name, box); })) << read_text_file(stderr_file);
+    ASSERT_TRUE(eventually_while_running([&] { return shows_message_box(name, box); })) << read_text_file(stderr_file);
     EXPECT_EQ(in_program(name, "wm", "title", box), "Fehlerhafte Anzahl");
     EXPECT_EQ(in_program(name, "grab", "current"), box);
 

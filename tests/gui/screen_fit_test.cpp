@@ -2,95 +2,19 @@
 // server of its own with the screen size of the case, and the main window and
 // its dialogs must show every control whole on it.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <map>
-#include <ostream>
 #include <string>
 
 #include "gui_fixture.h"
+#include "x_servers.h"
 
 namespace {
-
-struct ScreenSize {
-    int width;
-    int height;
-};
-
-std::ostream& operator<<(std::ostream& out, const ScreenSize& size) { return out << size.width << "x" << size.height; }
-
-// The X servers this process started, one per screen size, ended with the
-// process: Tk keeps its connection to a display open until then.
-class XServers {
-public:
-    ~XServers() {
-        for (const auto& [size, server] : servers_) {
-            kill(server.pid, SIGTERM);
-            waitpid(server.pid, nullptr, 0);
-        }
-    }
-    // The display name of a server with this screen size; "" when none starts.
-    std::string display_for(const ScreenSize& size) {
-        const std::string key = std::to_string(size.width) + "x" + std::to_string(size.height);
-        if (auto found = servers_.find(key); found != servers_.end()) return found->second.display;
-        // From display :98 upwards (QUENDAL_TEST_DISPLAY_BASE sets another start).
-        const char* base_text = std::getenv("QUENDAL_TEST_DISPLAY_BASE");
-        const int base = base_text ? std::atoi(base_text) : 98;
-        for (int number = base; number < base + 20; ++number) {
-            if (const pid_t pid = start(number, key); pid > 0) {
-                servers_[key] = {pid, ":" + std::to_string(number)};
-                return servers_[key].display;
-            }
-        }
-        return "";
-    }
-
-private:
-    struct Server {
-        pid_t pid;
-        std::string display;
-    };
-    // Xvfb writes the display's number to -displayfd once it takes
-    // connections, and nothing when the display is in use.
-    static pid_t start(int number, const std::string& size) {
-        int ready[2];
-        if (pipe(ready) != 0) return -1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            const std::string display = ":" + std::to_string(number);
-            const std::string screen = size + "x24";
-            const std::string fd = std::to_string(ready[1]);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-displayfd",
-                   fd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // The whole line: Xvfb ends itself when it cannot write all of it.
-        std::string answer;
-        char c = 0;
-        while (pid > 0 && read(ready[0], &c, 1) == 1 && c != '\n') answer += c;
-        close(ready[0]);
-        if (!answer.empty()) return pid;
-        if (pid > 0) waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    std::map<std::string, Server> servers_;
-};
-
-XServers x_servers;
 
 class ScreenFitTest : public GuiTest, public ::testing::WithParamInterface<ScreenSize> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run the tests through scripts/test.sh)";
-        const std::string display = x_servers.display_for(GetParam());
-        ASSERT_FALSE(display.empty()) << "could not start Xvfb";
-        setenv("DISPLAY", display.c_str(), 1);
+        ASSERT_TRUE(use_display_of_size(GetParam()));
         GuiTest::SetUp();
         write_addresses(address_file_of(
             {record_json(0, "x", "Firma A", "Name A", "1"), record_json(1, "x", "Firma B", "Name B", "2")}));

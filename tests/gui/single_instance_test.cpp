@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "eventually.h"
 #include "gui_fixture.h"
 #include "system/directory_lock.h"
 
@@ -94,13 +95,10 @@ protected:
 
     // The exit status, or -1 when it did not exit in time (it is killed then).
     int wait_for_exit(const Program& program) {
-        for (auto waited = 0ms; waited < 20s; waited += 20ms) {
-            int status = 0;
-            if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
-                std::erase(running, program.pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(20ms);
+        int status = 0;
+        if (::eventually([&] { return waitpid(program.pid, &status, WNOHANG) == program.pid; })) {
+            std::erase(running, program.pid);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         ADD_FAILURE() << "the program did not end";
         return -1;
@@ -108,10 +106,7 @@ protected:
 
     // Polls until `condition` holds; fails the test after a while.
     bool eventually(const std::function<bool()>& condition, const std::string& what) {
-        for (auto waited = 0ms; waited < 20s; waited += 20ms) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(20ms);
-        }
+        if (::eventually(condition)) return true;
         ADD_FAILURE() << "never happened: " << what;
         return false;
     }

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "eventually.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -114,12 +116,35 @@ DefaultAuthType None
 PrivateCups::~PrivateCups() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(50ms);
-    }
+    if (eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; })) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+}
+
+std::string PrivateCups::arrived(const std::string& queue) const {
+    const bool all_there = eventually([&] {
+        cups_job_t* jobs = nullptr;
+        const int active = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+        cupsFreeJobs(active, jobs);
+        return active == 0 && path_exists(output(queue));
+    });
+    return all_there ? read_text_file(output(queue)) : "";
+}
+
+std::optional<ipp_jstate_t> PrivateCups::final_state(const std::string& queue, int job) {
+    std::optional<ipp_jstate_t> state;
+    eventually([&] {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+        state.reset();
+        for (int k = 0; k < count; ++k) {
+            if (jobs[k].id == job) state = jobs[k].state;
+        }
+        cupsFreeJobs(count, jobs);
+        return state && *state >= IPP_JSTATE_STOPPED;
+    });
+    if (state && *state < IPP_JSTATE_STOPPED) state.reset();
+    return state;
 }
 
 std::string PrivateCups::log() const {
@@ -147,15 +172,16 @@ void PrivateCups::start() {
         execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 200; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = 0;
-            throw std::runtime_error("cupsd ended at start:\n" + this->log());
-        }
-        if (accepts_connections()) return;
-        std::this_thread::sleep_for(50ms);
+    bool ended = false;
+    const bool answers = eventually([&] {
+        ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        return ended || accepts_connections();
+    });
+    if (ended) {
+        pid_ = 0;
+        throw std::runtime_error("cupsd ended at start:\n" + this->log());
     }
-    throw std::runtime_error("cupsd does not answer:\n" + this->log());
+    if (!answers) throw std::runtime_error("cupsd does not answer:\n" + this->log());
 }
 
 bool PrivateCups::accepts_connections() const {

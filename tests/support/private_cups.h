@@ -3,8 +3,10 @@
 // socket and queues, each queue writing what it prints into a file. Started
 // by the test and ended with it.
 
+#include <cups/cups.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ public:
     // Where the queue's printouts arrive.
     std::string output(const std::string& queue) const { return root_.file("out/" + queue + ".pdf"); }
     std::string log() const;
+    // What arrived at the queue, once it is all there (the service writes it
+    // as the job runs), or "" when nothing came.
+    std::string arrived(const std::string& queue) const;
+    // The state of a job once it has stopped changing, or nullopt when it
+    // never did.
+    static std::optional<ipp_jstate_t> final_state(const std::string& queue, int job);
 
     // Points this process's libcups at this service, and HOME at an empty
     // directory (unless the test has a HOME of its own), so that no client

@@ -26,22 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The state of a job, once it has stopped changing, or nullopt after 30 s.
-std::optional<ipp_jstate_t> final_state(const std::string& queue, int job) {
-    for (int i = 0; i < 300; ++i) {
-        cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
-        std::optional<ipp_jstate_t> state;
-        for (int k = 0; k < count; ++k) {
-            if (jobs[k].id == job) state = jobs[k].state;
-        }
-        cupsFreeJobs(count, jobs);
-        if (state && *state >= IPP_JSTATE_STOPPED) return state;
-        std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-}
-
 // The states of all jobs that the service knows, of every queue, by number.
 std::map<int, ipp_jstate_t> all_jobs() {
     cups_job_t* jobs = nullptr;
@@ -110,7 +94,7 @@ TEST_F(CupsPrinting, DeliversTheLabelsAsTheyWereMade) {
     const std::string pdf = some_labels_pdf();
     const int job = print_pdf("etiketten", pdf, "Etiketten");
     ASSERT_GT(job, 0);
-    EXPECT_EQ(final_state("etiketten", job), IPP_JSTATE_COMPLETED) << cups_->log();
+    EXPECT_EQ(PrivateCups::final_state("etiketten", job), IPP_JSTATE_COMPLETED) << cups_->log();
 
     const auto sent = read_pdf_words(pdf);
     const auto arrived = read_pdf_words(read_text_file(cups_->output("etiketten")));
