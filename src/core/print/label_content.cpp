@@ -1,10 +1,5 @@
 #include "print/label_content.h"
 
-#include <optional>
-
-#include "record/count.h"
-#include "record/record_order.h"
-
 namespace {
 
 std::string one_line(const std::string& text) {
@@ -17,24 +12,6 @@ std::string one_line(const std::string& text) {
 }
 
 }  // namespace
-
-LabelList collect_labels(const AddressList& addresses) { return collect_labels(list_order(addresses)); }
-
-LabelList collect_labels(std::span<const AddressRecord* const> addresses) {
-    // The export's check, made as the labels are collected: the first active
-    // address whose count is no whole number ends it, and nothing is kept.
-    LabelList list;
-    for (const AddressRecord* const place : addresses) {
-        const AddressRecord& record = *place;
-        if (!is_active(record)) continue;
-        const std::optional<std::int64_t> count = labels_of_count(text_of(record, record_key::anzahl));
-        if (!count) throw InvalidCountError(record);
-        if (*count <= 0) continue;
-        list.runs.push_back({record, *count});
-        list.total += *count;
-    }
-    return list;
-}
 
 std::string sender_line(const SenderLines& sender) {
     std::string line;

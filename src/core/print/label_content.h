@@ -1,6 +1,6 @@
 #pragma once
-// What the labels say and how many there are: the labels of "Export CSV",
-// for every active address in the given order as many as its count.
+// What a printed label says: the sender line and the recipient's lines, and
+// how many sheets the labels fill.
 
 #include <cstdint>
 #include <span>
@@ -8,26 +8,9 @@
 #include <vector>
 
 #include "export/label_export.h"
+#include "export/label_list.h"
 #include "record/address_record.h"
 #include "record/count.h"
-
-// One address's labels: the same text `count` times in a row.
-struct LabelRun {
-    AddressRecord record;
-    std::int64_t count = 0;
-};
-
-struct LabelList {
-    std::vector<LabelRun> runs;  // addresses without labels are left out
-    CountSum total = 0;          // the sum of the counts, exact however large they are
-};
-
-// Checks every active address's count the way the label export does
-// (InvalidCountError names the first address whose count is no whole
-// number) and lists the labels. The caller asks before printing a very
-// large total.
-LabelList collect_labels(std::span<const AddressRecord* const> addresses);
-LabelList collect_labels(const AddressList& addresses);
 
 // The sender as one line: the non-empty sender lines joined with ", ".
 std::string sender_line(const SenderLines& sender);

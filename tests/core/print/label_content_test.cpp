@@ -18,40 +18,6 @@ AddressRecord address(int id, const char* aktiv, const char* anzahl, const char*
     return record;
 }
 
-TEST(CollectLabels, TakesActiveAddressesInOrderAsOftenAsTheirCount) {
-    const AddressList addresses = {
-        address(0, "x", "2"), address(1, "", "5"),   address(2, "x", ""),
-        address(3, "x", "0"), address(4, "x", "-3"), address(5, "x", " 3 "),
-        address(6, "X", "1"), address(7, "x", "+1"), address(8, "", "kaputt"),
-    };
-    const LabelList labels = collect_labels(addresses);
-    ASSERT_EQ(labels.runs.size(), 3u);
-    EXPECT_EQ(id_of(labels.runs[0].record), 0);
-    EXPECT_EQ(labels.runs[0].count, 2);
-    EXPECT_EQ(id_of(labels.runs[1].record), 5);
-    EXPECT_EQ(labels.runs[1].count, 3);
-    EXPECT_EQ(id_of(labels.runs[2].record), 7);
-    EXPECT_EQ(labels.runs[2].count, 1);
-    EXPECT_EQ(decimal_text(labels.total), "6");
-}
-
-TEST(CollectLabels, AddsCountsBeyondA64BitNumberExactly) {
-    const AddressList addresses = {address(0, "x", "9223372036854775807"), address(1, "x", "9223372036854775807"),
-                                   address(2, "x", "2")};
-    EXPECT_EQ(decimal_text(collect_labels(addresses).total), "18446744073709551616");
-}
-
-TEST(CollectLabels, RefusesAnActiveCountThatIsNoWholeNumberNamingTheAddress) {
-    const AddressList addresses = {address(0, "x", "1"), address(1, "x", "zwei", "Firma Süd", "Frau Öz")};
-    try {
-        collect_labels(addresses);
-        FAIL() << "no error";
-    } catch (const InvalidCountError& error) {
-        EXPECT_EQ(id_of(error.record()), 1);
-        EXPECT_STREQ(error.what(), "Ungültige Anzahl \"zwei\" bei Adresse \"Firma Süd, Frau Öz\"");
-    }
-}
-
 TEST(LabelText, SenderIsOneLineOfTheNonEmptySenderLines) {
     EXPECT_EQ(sender_line({{"Quendal GmbH", "", "Postfach 12", "98765 Kleinstadt"}}),
               "Quendal GmbH, Postfach 12, 98765 Kleinstadt");
