@@ -178,8 +178,10 @@ void PrintDialog::choose_sheet(const LabelSheet& sheet) {
     sheet_ = &sheet;
     root.call(top + ".left.chosen", "configure", "-text", "Gewählt: " + sheet.name + "\n" + sheet.description);
     const int cells = static_cast<int>(sheet.cells.size());
-    root.call(start_entry(), "configure", "-to", cells);
+    // Read before the spin box's new end, which would pull a larger start
+    // down to the last cell instead of back to the first.
     const std::optional<int> position = start_number(start.get());
+    root.call(start_entry(), "configure", "-to", cells);
     if (!position || *position < 1 || *position > cells) start.set("1");  // updates the preview
     fill_sheet_list();
     update_preview();

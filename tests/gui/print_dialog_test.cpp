@@ -207,6 +207,32 @@ TEST_F(PrintDialogTest, StartPositionAndSenderChangeCountAndPreview) {
     EXPECT_NE(preview_pixels(d), with_sender);
 }
 
+// Another sheet keeps the start position where the new sheet has that cell,
+// its last one included, and starts at the first cell where it has not.
+TEST_F(PrintDialogTest, AnotherSheetKeepsTheStartPositionWhereItHasThatCell) {
+    struct Case {
+        std::string start;
+        std::string sheet;  // cells: Igepa EA-700x423 21, Igepa EA-1050x370 16
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"21", "Igepa EA-700x423", "21"},  {"20", "Igepa EA-700x423", "20"}, {"22", "Igepa EA-700x423", "1"},
+        {"16", "Igepa EA-1050x370", "16"}, {"17", "Igepa EA-1050x370", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start + " then " + c.sheet);
+        start();
+        const std::string d = open_dialog();
+        set_start(d, c.start);
+        ASSERT_EQ(text_of(status(d)), "");
+        click_sheet(d, c.sheet);
+        ASSERT_TRUE(text_of(chosen(d)).starts_with("Gewählt: " + c.sheet + "\n"));
+        EXPECT_EQ(eval(start_entry(d), "get"), c.kept);
+        EXPECT_EQ(text_of(status(d)), "");
+        restart();
+    }
+}
+
 TEST_F(PrintDialogTest, EscapeClosesWithoutReloadingTheSortedTable) {
     start();
     const auto [x, y] = heading_point(2);

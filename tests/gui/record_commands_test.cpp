@@ -153,21 +153,38 @@ TEST_F(RecordCommandsTest, ToggleFlipsEverySelectedAddressInPlace) {
 
 // Ids in the order of a file put together by hand: the first selected one is
 // where a search for rising ids finds it, the second is not.
+// The ids 1, 5, 3 in the file; the rows clicked in the order given, the
+// first plainly, the others with Control.
 TEST_F(RecordCommandsTest, ToggleFlipsTheSelectedAddressesWhereTheIdsDoNotRise) {
-    write_addresses(address_file_of(
-        {record_json(1, "x", "A", "a", "2"), record_json(5, "x", "B", "b", "3"), record_json(3, "x", "C", "c", "4")}));
-    start();
-    click_row("1");
-    click_row("3", "Control");
-    click_button(".top.toggle");
+    struct Case {
+        std::vector<std::string> clicked;
+        std::vector<std::string> aktiv;  // in file order afterwards
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {{"1", "3"}, {"", "x", ""}, "Adressen: 3 | Aktive Adressen: 1 | Total Kaffee: 3"},
+        {{"5", "3"}, {"x", "", ""}, "Adressen: 3 | Aktive Adressen: 1 | Total Kaffee: 2"},
+        {{"3", "5"}, {"x", "", ""}, "Adressen: 3 | Aktive Adressen: 1 | Total Kaffee: 2"},
+        {{"3", "1", "5"}, {"", "", ""}, "Adressen: 3 | Aktive Adressen: 0 | Total Kaffee: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.clicked));
+        write_addresses(address_file_of({record_json(1, "x", "A", "a", "2"), record_json(5, "x", "B", "b", "3"),
+                                         record_json(3, "x", "C", "c", "4")}));
+        start();
+        for (std::size_t i = 0; i < c.clicked.size(); ++i) click_row(c.clicked[i], i == 0 ? "" : "Control");
+        click_button(".top.toggle");
 
-    std::vector<std::string> aktiv;
-    for (const auto& record : stored()) aktiv.push_back(record["aktiv"]);
-    EXPECT_EQ(aktiv, (std::vector<std::string>{"", "x", ""}));
-    EXPECT_EQ(table_rows()[0][1], "");
-    EXPECT_EQ(table_rows()[1][1], "x");
-    EXPECT_EQ(table_rows()[2][1], "");
-    EXPECT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 1 | Total Kaffee: 3");
+        std::vector<std::string> aktiv;
+        for (const auto& record : stored()) aktiv.push_back(record["aktiv"]);
+        EXPECT_EQ(aktiv, c.aktiv);
+        // The table shows the file order of the first display: by company.
+        std::vector<std::string> shown;
+        for (const auto& row : table_rows()) shown.push_back(row[1]);
+        EXPECT_EQ(shown, c.aktiv);
+        EXPECT_EQ(status_text(), c.status);
+        restart();
+    }
 }
 
 // The marks go into the file as it is now: the table and the list then show

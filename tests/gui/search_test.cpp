@@ -169,17 +169,30 @@ TEST_F(SearchTest, TheSearchDoesNotReadTheFile) {
     EXPECT_EQ(table_rows()[1][3], "Jürgen Müller");
 }
 
+// A row that the search hides leaves the selection for good: it does not come
+// back selected when the search is cleared (a command would then act on it).
 TEST_F(SearchTest, RowsTheSearchHidesLeaveTheSelection) {
-    start();
-    click_row("0");
-    click_row("2", "Control");
-    click_row("3", "Control");
-    ASSERT_EQ(selected_ids().size(), 3u);
-    type("ast");  // "Kastanienallee" only
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"2"}));
-    EXPECT_EQ(selected_ids(), (std::vector<std::string>{"2"}));
-    clear_by_escape();
-    EXPECT_EQ(selected_ids(), (std::vector<std::string>{"2"}));
+    struct Case {
+        std::vector<std::string> clicked;
+        std::vector<std::string> selected;  // while "ast" shows only row 2, and after Escape
+    };
+    const std::vector<Case> cases = {
+        {{"0", "2", "3"}, {"2"}},
+        {{"0", "3"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.clicked));
+        start();
+        for (std::size_t i = 0; i < c.clicked.size(); ++i) click_row(c.clicked[i], i == 0 ? "" : "Control");
+        ASSERT_EQ(selected_ids().size(), c.clicked.size());
+        type("ast");  // "Kastanienallee" only
+        EXPECT_EQ(table_ids(), (std::vector<std::string>{"2"}));
+        EXPECT_EQ(selected_ids(), c.selected);
+        clear_by_escape();
+        EXPECT_EQ(table_ids().size(), 5u);
+        EXPECT_EQ(selected_ids(), c.selected);
+        restart();
+    }
 }
 
 TEST_F(SearchTest, CtrlFPutsTheCursorIntoTheFieldFromAnywhereInTheMainWindow) {

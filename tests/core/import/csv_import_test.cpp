@@ -117,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Name,Straße,Ort\nMeier,\"Weg 1\nHof\",Bonn\nSchulz,Gasse 2,Köln\n", ','},
         SeparatorCase{"blank lines do not count", "Name,Ort\n\n\nMeier,Bonn\n\n", ','},
         SeparatorCase{"one column: semicolons", "Name\nMeier\n", ';'},
+        // As many rows of three fields as of one: the wider reading says the
+        // semicolons split, which no other separator does.
+        SeparatorCase{"half the rows without a separator", "Name;Ort;Telefon\nMeier;Bonn;0228 1\nSchulz\nWagner\n",
+                      ';'},
+        SeparatorCase{"half the rows without a separator, commas",
+                      "Name,Ort,Telefon\nMeier,Bonn,0228 1\nSchulz\nWagner\n", ','},
         SeparatorCase{"a quotation mark left open under one separator only", "k,m;\"n\np,q\n", ','}));
 
 // --- Header rows and the suggested mapping -----------------------------------

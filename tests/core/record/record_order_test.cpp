@@ -86,6 +86,28 @@ TEST(SortRecordsByKeys, DescendingTurnsTheTextsRoundButNotTheTies) {
     EXPECT_EQ(ids_of(records), (std::vector<RecordId>{2, 0, 1, 3}));
 }
 
+// A short list can come out in file order by luck; with many records of few
+// distinct keys, only a stable sort keeps every tie in file order.
+TEST(SortRecordsByKeys, ManyTiesKeepTheirFileOrderInBothDirections) {
+    AddressList records;
+    const std::array<const char*, 3> companies = {"Beta", "Alpha", "Gamma"};
+    for (RecordId id = 0; id < 60; ++id) records.push_back(record(id, companies[(id * 7 + id / 5) % 3], "gleich"));
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        AddressList sorted = records;
+        sort_records_by_keys(sorted, firma_then_name, descending);
+        ASSERT_EQ(sorted.size(), records.size());
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            const std::string& before = text_of(sorted[i - 1], record_key::firma);
+            const std::string& after = text_of(sorted[i], record_key::firma);
+            EXPECT_TRUE(descending ? before >= after : before <= after) << i;
+            if (before == after) {
+                EXPECT_LT(id_of(sorted[i - 1]), id_of(sorted[i])) << "tie at " << i;
+            }
+        }
+    }
+}
+
 TEST(SortRecordsByKeys, KeepsEveryMemberOfTheRecords) {
     AddressRecord extra = record(0, "B", "x");
     extra["eigenes"] = {{"bleibt", true}};
