@@ -9,18 +9,24 @@ set(quendal_app_id de.quendal.AdressEtiketten)
 set(quendal_data ${PROJECT_SOURCE_DIR}/data)
 set(quendal_icon_sizes 16 32 48 64 128 256)
 
-# The window icon: the 64-pixel PNG as a byte array in a generated header.
-# Written at configure time, and only when the bytes changed, so the program
-# is not rebuilt without need; a changed PNG configures again.
-set(quendal_window_icon ${quendal_data}/icons/${quendal_program}-64.png)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${quendal_window_icon})
-file(READ ${quendal_window_icon} quendal_icon_hex HEX)
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," quendal_icon_bytes "${quendal_icon_hex}")
-string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n    "
-       quendal_icon_bytes "${quendal_icon_bytes}")
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/app_icon_png.h
-     CONTENT "#pragma once\n// Generated from data/icons/${quendal_program}-64.png; do not edit.\n\ninline constexpr unsigned char app_icon_png[] = {\n    ${quendal_icon_bytes}\n};\n"
-     @ONLY)
+# Files built into the program, each as a byte array `name` in the generated
+# header `header`. Written at configure time, and only when the bytes
+# changed, so the program is not rebuilt without need; a changed file
+# configures again.
+function(quendal_embed file header name)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n    " bytes "${bytes}")
+  file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${file})
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/${header}
+       CONTENT "#pragma once\n// Generated from ${source}; do not edit.\n\ninline constexpr unsigned char ${name}[] = {\n    ${bytes}\n};\n"
+       @ONLY)
+endfunction()
+# The window icon: the 64-pixel PNG.
+quendal_embed(${quendal_data}/icons/${quendal_program}-64.png app_icon_png.h app_icon_png)
+# The guide of "Hilfe" → "Erste Schritte", which then needs no path at run time.
+quendal_embed(${quendal_data}/erste-schritte.txt guide_text.h guide_text)
 target_include_directories(quendal_gui PRIVATE ${PROJECT_BINARY_DIR}/generated)
 
 # The manual page goes into the package compressed, as Debian keeps them;

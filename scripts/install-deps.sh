@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  tcl-dev tk-dev
+  tcl-dev tk-dev libx11-dev
   nlohmann-json3-dev libxxhash-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core
+  openbox imagemagick
   clang libclang-rt-14-dev clang-format clang-tidy python3
   dpkg-dev file desktop-file-utils appstream groff-base
   locales libc-l10n

@@ -15,6 +15,7 @@
 #include "edit_record.h"
 #include "entry_keys.h"
 #include "export/label_export.h"
+#include "guide_window.h"
 #include "menu_bar.h"
 #include "message_boxes.h"
 #include "print/pdf_command.h"
@@ -26,6 +27,7 @@
 #include "settings_window.h"
 #include "system/atomic_file.h"
 #include "system/heap_reserve.h"
+#include "table_keys.h"
 
 namespace {
 
@@ -275,6 +277,7 @@ void Application::build_layout() {
 
     table = std::make_unique<AddressTable>(tcl, table_path, ".data.scroll", ".data.xscroll");
     const std::string& table_widget = table->path();
+    bind_table_keys(tcl, table_widget);
 
     const auto int_arg = [this](tk::Args args, size_t i) {
         return static_cast<int>(tk::Obj(args[i]).to_int(root->get()));
@@ -315,13 +318,13 @@ void Application::build_menu_bar() {
         {"Adressen importieren…",
          bind_command("import_addresses", "Adressen importieren", [this](tk::Args) { import_addresses(); }), ""});
     commands.quit = tk::qualified("on_close");
+    commands.guide = bind_command("show_guide", "Erste Schritte", [this](tk::Args) { show_guide(); });
     commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });
     ::build_menu_bar(*root, commands);
     // The bar makes the window taller by its height: on a small screen the
     // window moves up (and only then shrinks) so that it stays on the screen.
     root->call("update", "idletasks");
-    const int bar_height = static_cast<int>(root->call("winfo", "reqheight", menu_bar_path).to_int(root->get()));
-    place_on_screen(*root, ".", main_window_placement, bar_height);
+    place_on_screen(*root, ".", main_window_placement);
 }
 
 void Application::populate_table(bool reload) {
@@ -693,6 +696,8 @@ void Application::show_about() {
                   "\nAdressen: " + connector->json_file() + "\nEtiketten: " + csv_file,
               ".");
 }
+
+void Application::show_guide() { ::show_guide(*root, {config->config_file(), connector->json_file(), csv_file}); }
 
 void Application::mouse_click_double(int x, int y) {
     // Only a row's cell; a double-click on a heading is two clicks that sort.

@@ -81,6 +81,8 @@ public:
     // "Etiketten drucken…": the export's labels in the print dialog.
     void print_labels();
     void show_about();
+    // "Erste Schritte" (F1): the guide, with this user's paths.
+    void show_guide();
 
     // Dialogs.
     void mouse_click_double(int x, int y);

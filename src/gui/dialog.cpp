@@ -20,6 +20,10 @@ Window::Window(DialogOwner& parent, tk::Interp& root)
         // A new toplevel would be titled with its path; it starts with the main window's title.
         root.call("wm", "title", top, root.call("wm", "title", "."));
         root.call("wm", "iconname", top, root.call("wm", "iconname", "."));
+        // Transient for the main window before it is first shown: a window
+        // manager places a dialog that it sees as an ordinary window first
+        // as one, at the screen's corner, say, instead of over its owner.
+        root.call("wm", "transient", top, ".");
         // The window may go without any handler of the dialog running (with
         // the main window, say): the end of this one then tells the owner.
         root.call("bind", top, "<Destroy>", command("Dialog schliessen", [](tk::Args) {}));

@@ -82,20 +82,19 @@ void EditRecord::build_layout() {
               command("Abbrechen", [this](tk::Args) { close_window(); }));
     root.call("pack", buttons + ".save", "-side", "left");
     root.call("pack", buttons + ".cancel", "-side", "left");
-    fit_to_screen();
+    place();
 }
 
-// The dialog takes the size of its contents and the window manager places
-// it; only where the screen is narrower than that does it set its own
-// geometry, at the screen's left edge, and its entries narrow.
-void EditRecord::fit_to_screen() {
-    const auto number = [this](const char* what, const std::string& path) {
-        return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
-    };
+// The dialog sets no position of its own: the window manager places it,
+// over the main window, as the dialog is transient for it from the start. Where no
+// window manager does, or where the dialog would lie off the screen or be
+// wider than it, it lies centred over the main window, and its entries
+// narrow. Measured while withdrawn, it shows only where it belongs.
+void EditRecord::place() {
+    root.call("wm", "withdraw", top);
     root.call("update", "idletasks");
-    const int width = number("reqwidth", top);
-    if (width <= number("screenwidth", top)) return;
-    place_on_screen(root, top, {width, number("reqheight", top), 0, number("y", ".") + 20});
+    place_over_main_window(root, top);
+    root.call("wm", "deiconify", top);
 }
 
 void EditRecord::_update() {

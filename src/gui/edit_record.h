@@ -29,7 +29,7 @@ public:
 
 private:
     void build_layout();
-    void fit_to_screen();
+    void place();
     // The variables of the seven texts, in the order of text_keys.
     std::array<tk::TextVar*, 7> texts();
 

@@ -29,6 +29,9 @@ void build_menu_bar(tk::Interp& tcl, const MenuBarCommands& commands) {
     for (const MenuCommand& entry : commands.file_commands) add_command(tcl, file_menu_path, entry);
     tcl.call(file_menu_path, "add", "separator");
     add_command(tcl, file_menu_path, {"Beenden", commands.quit, "q"});
+    tcl.call(help_menu_path, "add", "command", "-label", "Erste Schritte", "-command", commands.guide, "-accelerator",
+             "F1");
+    tcl.call("bind", ".", "<F1>", commands.guide);
     add_command(tcl, help_menu_path, {"Über Quendal Adress-Etiketten Verwaltung", commands.about, ""});
 
     tcl.call(".", "configure", "-menu", menu_bar_path);

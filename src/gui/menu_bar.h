@@ -1,6 +1,6 @@
 #pragma once
 // The main window's menu bar: "Datei" with the program's commands and
-// "Beenden", "Hilfe" with the about box.
+// "Beenden", "Hilfe" with the guide and the about box.
 
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@ struct MenuBarCommands {
     // Above the separator, in this order.
     std::vector<MenuCommand> file_commands;
     std::string quit;   // "Beenden", Ctrl+Q
+    std::string guide;  // "Erste Schritte", F1
     std::string about;  // "Über …"
 };
 

@@ -1,36 +1,86 @@
 #include "message_boxes.h"
 
+#include <algorithm>
+
 #include "settings/user_messages.h"
 
 namespace {
 
-// The message as the box will wrap it, with long paths broken between two of
-// their names: Tk breaks a word too long for a line anywhere inside it. The
-// box's message is a label in TkCaptionFont wrapped at 3 inches.
-std::string with_paths_broken(tk::Interp& interp, const std::string& message) {
-    const long line = std::stol(interp.call("winfo", "pixels", ".", "3i").str());
-    return break_long_paths(message, [&](std::string_view piece) {
-        return std::stol(interp.call("font", "measure", "TkCaptionFont", std::string(piece)).str()) <= line;
-    });
-}
+// The box's message is a label in TkCaptionFont, which Tk wraps at 3 inches
+// (a length it takes from the option database, where its callers may set
+// another) and which breaks a word too long for a line anywhere inside it.
+// So the line is made as wide as the widest name of a path in the message
+// (or word, for one without a "/"), as far as the screen allows, and long
+// paths are broken between two of their names.
+class MessageLayout {
+public:
+    MessageLayout(tk::Interp& interp, const std::string& message) : interp_(interp) {
+        const long most = pixels("screenwidth") * 3 / 4;  // the icon and the box's margins beside it
+        long line = std::stol(interp.call("winfo", "pixels", ".", "3i").str());
+        for_each_name(message, [&](std::string_view name) { line = std::max(line, std::min(width(name), most)); });
+        text_ = break_long_paths(message, [&](std::string_view piece) { return width(piece) <= line; });
+        interp.call("option", "add", "*Dialog.msg.wrapLength", line, "interactive");
+    }
+    ~MessageLayout() {
+        try {
+            interp_.call("option", "add", "*Dialog.msg.wrapLength", "3i", "interactive");
+        } catch (const std::exception&) {
+        }
+    }
+    MessageLayout(const MessageLayout&) = delete;
+    MessageLayout& operator=(const MessageLayout&) = delete;
+
+    const std::string& text() const { return text_; }
+
+private:
+    long width(std::string_view piece) {
+        return std::stol(interp_.call("font", "measure", "TkCaptionFont", std::string(piece)).str());
+    }
+    long pixels(const char* what) { return std::stol(interp_.call("winfo", what, ".").str()); }
+
+    // The pieces of `text` that a line must hold whole: each word, and in a
+    // word with a "/", each name with the "/" before it.
+    template <class Each>
+    static void for_each_name(std::string_view text, Each each) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find_first_of(" \n", start);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view word = text.substr(start, end - start);
+            while (!word.empty()) {
+                const std::size_t next = word.find('/', 1);
+                each(word.substr(0, next));
+                if (next == std::string_view::npos) break;
+                word.remove_prefix(next);
+            }
+            start = end + 1;
+        }
+    }
+
+    tk::Interp& interp_;
+    std::string text_;
+};
 
 }  // namespace
 
 void show_error(tk::Interp& interp, const std::string& message_title, const std::string& message,
                 const std::string& parent) {
-    interp.call("tk_messageBox", "-icon", "warning", "-type", "ok", "-title", message_title, "-message",
-                with_paths_broken(interp, message), "-parent", parent);
+    const MessageLayout layout(interp, message);
+    interp.call("tk_messageBox", "-icon", "warning", "-type", "ok", "-title", message_title, "-message", layout.text(),
+                "-parent", parent);
 }
 
 void show_info(tk::Interp& interp, const std::string& message_title, const std::string& message,
                const std::string& parent) {
-    interp.call("tk_messageBox", "-icon", "info", "-type", "ok", "-title", message_title, "-message",
-                with_paths_broken(interp, message), "-parent", parent);
+    const MessageLayout layout(interp, message);
+    interp.call("tk_messageBox", "-icon", "info", "-type", "ok", "-title", message_title, "-message", layout.text(),
+                "-parent", parent);
 }
 
 bool ask_yes_no(tk::Interp& interp, const std::string& title, const std::string& message, const std::string& parent) {
+    const MessageLayout layout(interp, message);
     return interp
                .call("tk_messageBox", "-icon", "question", "-type", "yesno", "-default", "yes", "-title", title,
-                     "-message", message, "-parent", parent)
+                     "-message", layout.text(), "-parent", parent)
                .str() == "yes";
 }

@@ -12,6 +12,71 @@ void fit_axis(int& size, int& position, int screen, int frame) {
     position = std::clamp(position, 0, room - size);
 }
 
+int number(tk::Interp& interp, const char* what, const std::string& path) {
+    return static_cast<int>(interp.call("winfo", what, path).to_int(interp.get()));
+}
+
+bool is_mapped(tk::Interp& interp, const std::string& window) { return number(interp, "ismapped", window) != 0; }
+
+// The window's own frame once it is framed; before that the main window's,
+// as the window manager frames the program's windows alike.
+FrameExtents expected_frame(tk::Interp& interp, const std::string& window) {
+    if (std::optional<FrameExtents> own = frame_extents(interp, window)) return *own;
+    if (window != ".") return frame_extents(interp, ".").value_or(FrameExtents{});
+    return {};
+}
+
+Placement fitted(tk::Interp& interp, const std::string& window, const Placement& wanted, const FrameExtents& frame) {
+    return fit_on_screen(wanted, number(interp, "screenwidth", window), number(interp, "screenheight", window),
+                         frame.left + frame.right, frame.top + frame.bottom + menu_bar_height(interp, window));
+}
+
+void set_geometry(tk::Interp& interp, const std::string& window, const Placement& placement) {
+    const std::string text = geometry_text(placement);
+    // Asked again for what it has, a framed window may still be moved by
+    // the window manager.
+    if (is_mapped(interp, window) && interp.call("wm", "geometry", window).str() == text) return;
+    interp.call("wm", "geometry", window, text);
+}
+
+// Centred over the main window, its frame and menu bar counted.
+Placement centred_over_main_window(tk::Interp& interp, const std::string& window, const FrameExtents& frame) {
+    const bool mapped = is_mapped(interp, window);
+    const int width = number(interp, mapped ? "width" : "reqwidth", window);
+    const int height = number(interp, mapped ? "height" : "reqheight", window);
+    const int outer_width = width + frame.left + frame.right;
+    const int outer_height = height + frame.top + frame.bottom + menu_bar_height(interp, window);
+    const int centre_x = number(interp, "rootx", ".") + number(interp, "width", ".") / 2;
+    const int centre_y = number(interp, "rooty", ".") + number(interp, "height", ".") / 2;
+    return fitted(interp, window, {width, height, centre_x - outer_width / 2, centre_y - outer_height / 2}, frame);
+}
+
+// What is done once the window manager has framed a window, whose frame is
+// known only from then on. `how`: "place" fits `wanted` again, "centre"
+// moves a window that the window manager placed off the screen.
+void when_framed(tk::Interp& interp, const std::string& window, const char* how, const Placement& wanted) {
+    const std::string command = tk::qualified("place_when_framed");
+    if (interp.call("info", "commands", command).str().empty()) {
+        interp.command(command, "Fenster platzieren", [&interp](tk::Args args) {
+            if (args.size() != 8) return;
+            const std::string mapped = tk::Obj(args[1]).str();
+            const std::string toplevel = tk::Obj(args[2]).str();
+            // The binding on a toplevel fires for every widget in it.
+            if (mapped != toplevel) return;
+            interp.call("bind", toplevel, "<Map>", "");
+            const auto at = [&](size_t i) { return static_cast<int>(tk::Obj(args[i]).to_int(interp.get())); };
+            const FrameExtents frame = frame_extents(interp, toplevel).value_or(FrameExtents{});
+            if (tk::Obj(args[3]).str() == "place") {
+                set_geometry(interp, toplevel, fitted(interp, toplevel, {at(4), at(5), at(6), at(7)}, frame));
+            } else if (!lies_on_screen(interp, toplevel)) {
+                set_geometry(interp, toplevel, centred_over_main_window(interp, toplevel, frame));
+            }
+        });
+    }
+    interp.call("bind", window, "<Map>",
+                tk::list({command, "%W", window, how, wanted.width, wanted.height, wanted.x, wanted.y}));
+}
+
 }  // namespace
 
 Placement fit_on_screen(Placement wanted, int screen_width, int screen_height, int frame_width, int frame_height) {
@@ -25,22 +90,46 @@ std::string geometry_text(const Placement& placement) {
            std::to_string(placement.x) + "+" + std::to_string(placement.y);
 }
 
-void place_on_screen(tk::Interp& interp, const std::string& window, Placement wanted, int menu_bar_height) {
-    const auto number = [&](const char* what, const std::string& path) {
-        return static_cast<int>(interp.call("winfo", what, path).to_int(interp.get()));
-    };
-    int frame_width = 0;
-    int frame_height = menu_bar_height;
-    if (number("ismapped", ".") != 0) {
-        // The frame's left border and title bar: the distance from the
-        // frame's corner to the window's. The other borders are taken to be
-        // as wide as the left one.
-        const int border = std::max(number("rootx", ".") - number("x", "."), 0);
-        const int title = std::max(number("rooty", ".") - number("y", "."), 0);
-        frame_width = 2 * border;
-        frame_height += title + border;
+// Tk shows a toplevel's menu bar in a clone of the menu, of type "menubar".
+int menu_bar_height(tk::Interp& interp, const std::string& window) {
+    if (interp.call(window, "cget", "-menu").str().empty()) return 0;
+    for (const tk::Obj& child : interp.call("winfo", "children", window).elements(interp.get())) {
+        const std::string path = child.str();
+        if (interp.call("winfo", "class", path).str() == "Menu" &&
+            interp.call(path, "cget", "-type").str() == "menubar") {
+            return number(interp, "reqheight", path);
+        }
     }
-    const Placement fitted =
-        fit_on_screen(wanted, number("screenwidth", window), number("screenheight", window), frame_width, frame_height);
-    interp.call("wm", "geometry", window, geometry_text(fitted));
+    return 0;
+}
+
+void place_on_screen(tk::Interp& interp, const std::string& window, Placement wanted) {
+    set_geometry(interp, window, fitted(interp, window, wanted, expected_frame(interp, window)));
+    if (window_manager_running(interp) && !frame_extents(interp, window)) {
+        when_framed(interp, window, "place", wanted);
+    } else {
+        interp.call("bind", window, "<Map>", "");  // fitted with its own frame: done
+    }
+}
+
+void place_over_main_window(tk::Interp& interp, const std::string& window) {
+    const FrameExtents frame = expected_frame(interp, window);
+    const Placement centred = centred_over_main_window(interp, window, frame);
+    const int width = number(interp, is_mapped(interp, window) ? "width" : "reqwidth", window);
+    if (!window_manager_running(interp) || centred.width < width) {
+        set_geometry(interp, window, centred);
+    }
+    if (window_manager_running(interp) && !frame_extents(interp, window)) {
+        when_framed(interp, window, "centre", centred);
+    }
+}
+
+bool lies_on_screen(tk::Interp& interp, const std::string& window) {
+    const FrameExtents frame = frame_extents(interp, window).value_or(FrameExtents{});
+    const int left = number(interp, "rootx", window) - frame.left;
+    const int top = number(interp, "rooty", window) - menu_bar_height(interp, window) - frame.top;
+    const int right = number(interp, "rootx", window) + number(interp, "width", window) + frame.right;
+    const int bottom = number(interp, "rooty", window) + number(interp, "height", window) + frame.bottom;
+    return left >= 0 && top >= 0 && right <= number(interp, "screenwidth", window) &&
+           bottom <= number(interp, "screenheight", window);
 }

@@ -83,13 +83,16 @@ void SettingsWindow::build_layout() {
 
 // 500x630, 20 pixels right of and below the main window; wider when larger
 // fonts make the contents wider, so that both "Pfad" buttons show whole.
+// Measured while withdrawn, it shows only where it belongs.
 void SettingsWindow::place() {
     const auto number = [this](const char* what, const std::string& path) {
         return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
     };
+    root.call("wm", "withdraw", top);
     root.call("update", "idletasks");
     const int width = std::max(500, number("reqwidth", top));
     place_on_screen(root, top, {width, 630, number("x", ".") + 20, number("y", ".") + 20});
+    root.call("wm", "deiconify", top);
 }
 
 void SettingsWindow::load_config() {
@@ -100,8 +103,19 @@ void SettingsWindow::load_config() {
 
 std::string SettingsWindow::choose_directory(const std::string& initial_dir, const std::string& title) {
     const std::string start = initial_dir.empty() ? "~/" : initial_dir;
-    // No -parent: the chooser belongs to the main window and is placed over it.
-    const std::string chosen = root.call("tk_chooseDirectory", "-initialdir", start, "-title", title).str();
+    // The chooser belongs to this dialog: transient for it, it stays above
+    // it while open (a window manager would otherwise let a click on the
+    // dialog hide the chooser, which holds the input), and the dialog gets
+    // the input back when it closes.
+    const std::string chosen =
+        root.call("tk_chooseDirectory", "-initialdir", start, "-title", title, "-parent", top).str();
+    // The chooser gives the focus back to the widget that had it, but only
+    // where the program still holds the input: a window manager that was
+    // asked to focus the dialog while the chooser held the grab has given
+    // the input to the dialog's window, and Tk, which refused it then,
+    // would leave the dialog deaf to typing. The user has just answered the
+    // chooser, so the input is the program's to take.
+    if (root.window_exists(top)) root.call("focus", "-force", root.call("focus", "-lastfor", top));
     return chosen.empty() ? start : chosen;
 }
 

@@ -136,6 +136,8 @@ void GuiTest::settle() {
 bool GuiTest::wait_for(const std::function<bool()>& condition, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + answer_deadline;
     if (!interp_) return condition();
+    // Also inside a waiter's action, which may wait in turn.
+    const bool waiting_before = waiting_;
     waiting_ = true;
     bool met = condition();
     while (!met && std::chrono::steady_clock::now() <= deadline) {
@@ -143,7 +145,7 @@ bool GuiTest::wait_for(const std::function<bool()>& condition, const std::string
         Tcl_DoOneEvent(TCL_ALL_EVENTS);
         met = condition();
     }
-    waiting_ = false;
+    waiting_ = waiting_before;
     if (!met) ADD_FAILURE() << "waited in vain for " << what;
     return met;
 }

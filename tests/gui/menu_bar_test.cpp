@@ -48,7 +48,8 @@ TEST_F(MenuBarTest, HasTheFileAndHelpMenusWithoutTearOff) {
     EXPECT_EQ(entries(menu_bar_path), (std::vector<std::string>{"Datei", "Hilfe"}));
     EXPECT_EQ(entries(file_menu_path),
               (std::vector<std::string>{"Etiketten drucken…|Ctrl+P", "Adressen importieren…|", "-", "Beenden|Ctrl+Q"}));
-    EXPECT_EQ(entries(help_menu_path), (std::vector<std::string>{"Über Quendal Adress-Etiketten Verwaltung|"}));
+    EXPECT_EQ(entries(help_menu_path),
+              (std::vector<std::string>{"Erste Schritte|F1", "Über Quendal Adress-Etiketten Verwaltung|"}));
     for (const char* menu : {menu_bar_path, file_menu_path, help_menu_path}) {
         EXPECT_EQ(eval(menu, "cget", "-tearoff"), "0") << menu;
     }
@@ -90,7 +91,7 @@ TEST_F(MenuBarTest, ControlPAndTheMenuOpenThePrintDialog) {
 TEST_F(MenuBarTest, AboutNamesTheProgramItsVersionAndTheThreeFiles) {
     start();
     answer_next_message_box("ok");
-    eval(help_menu_path, "invoke", 0);
+    eval(help_menu_path, "invoke", "Über*");
     ASSERT_EQ(message_boxes.size(), 1u);
     EXPECT_EQ(message_boxes[0].title, "Über Quendal Adress-Etiketten Verwaltung");
     EXPECT_EQ(message_boxes[0].icon, "information");

@@ -124,7 +124,7 @@ TEST_F(SettingsWindowTest, PercentSignsAndOtherTextComeBackExactly) {
     EXPECT_EQ(read_text_file(config_file()), saved);
 }
 
-TEST_F(SettingsWindowTest, PfadOffersAChooserOverTheMainWindow) {
+TEST_F(SettingsWindowTest, PfadOffersAChooserOverTheDialog) {
     struct Case {
         std::string button, entry, title;
     };
@@ -156,7 +156,9 @@ TEST_F(SettingsWindowTest, PfadOffersAChooserOverTheMainWindow) {
         EXPECT_EQ(input(dialog + c.entry), chosen.path());
 
         ASSERT_EQ(directory_choosers.size(), 3u);
-        EXPECT_EQ(directory_choosers[0].path, ".__tk_choosedir");  // no parent of its own
+        // The dialog's own: transient for it, placed over it.
+        EXPECT_EQ(directory_choosers[0].path, dialog + ".__tk_choosedir");
+        EXPECT_EQ(eval("wm", "transient", directory_choosers[0].path), dialog);
         EXPECT_EQ(directory_choosers[0].title, c.title);
         EXPECT_EQ(directory_choosers[0].start_dir, home.path());
         EXPECT_EQ(directory_choosers[2].start_dir, export_dir.path());
