@@ -50,12 +50,15 @@ TEST_F(GuideWindowTest, ScrollsAndClosesWithEscape) {
     start();
     press_f1();
     const std::string text = std::string(guide_window_path) + ".text";
-    // Longer than its window: the scroll bar shows part of it.
-    EXPECT_EQ(eval(text, "yview"), eval(std::string(guide_window_path) + ".scroll", "get"));
-    EXPECT_NE(eval(text, "yview"), "0.0 1.0");
+    const std::string scroll = std::string(guide_window_path) + ".scroll";
+    const auto view_part = [&](const std::string& widget, std::size_t i) {
+        return std::stod(tcl().call(widget, widget == scroll ? "get" : "yview").elements(tcl().get()).at(i).str());
+    };
+    // Longer than its window: the scroll bar shows that part of it (the text
+    // measures its lines when idle, so the part settles over a few turns).
+    EXPECT_TRUE(wait_for([&] { return view_part(scroll, 1) < 1.0; }, "the scroll bar to show a part"));
     tcl().call("event", "generate", text, "<KeyPress-Next>");
-    settle();
-    EXPECT_NE(tcl().call(text, "yview").elements(tcl().get()).at(0).str(), "0.0");
+    EXPECT_TRUE(wait_for([&] { return view_part(text, 0) > 0.0 && view_part(scroll, 0) > 0.0; }, "a page further"));
     tcl().call("event", "generate", text, "<KeyPress-Escape>");
     settle();
     EXPECT_FALSE(tcl().window_exists(guide_window_path));
