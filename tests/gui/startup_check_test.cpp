@@ -129,7 +129,7 @@ TEST_F(StartupCheckTest, ClosingTheMainWindowDuringTheCheckEndsWithStatusZero) {
                 if (moment == "settings dialog") {
                     close_main_window();
                 } else if (moment == "directory chooser") {
-                    when_window_appears(".__tk_choosedir", [this] { close_main_window(); });
+                    when_window_appears(dialog + ".__tk_choosedir", [this] { close_main_window(); });
                     click_button(dialog + ".paths.json_choose");
                 } else {
                     when_window_appears(".__tk__messagebox", [this] { close_main_window(); });
