@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
         case CommandLine::Action::pdf:
             // No window and no interpreter: this runs without a display.
             return write_pdf_command(command_line.pdf, std::cerr, program_name);
+        case CommandLine::Action::sheet_list:
+            return list_sheets_command(std::cout, std::cerr, program_name);
         case CommandLine::Action::help:
             std::cout << usage_text(program_name);
             return 0;

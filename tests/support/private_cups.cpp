@@ -72,7 +72,8 @@ PrivateCups::PrivateCups(const std::vector<Queue>& queues) {
         fs::create_directories(root_.file(dir));
     }
     write_text_file(root_.file("pass-through"),
-                    "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
+                    "#!/bin/sh\nprintf '%s' \"$5\" > " + root_.file("out") +
+                        "/\"$PRINTER\".options\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
     fs::permissions(root_.file("pass-through"), fs::perms(0755));
     write_text_file(root_.file("conf/cups-files.conf"),
                     "ServerRoot " + root_.file("conf") + "\nRequestRoot " + root_.file("spool") + "\nTempDir " +

@@ -32,6 +32,8 @@ public:
     std::string socket() const { return root_.file("sock"); }
     // Where the queue's printouts arrive.
     std::string output(const std::string& queue) const { return root_.file("out/" + queue + ".pdf"); }
+    // The job options the queue's filter got with the last job ("a=b c=d").
+    std::string options(const std::string& queue) const { return root_.file("out/" + queue + ".options"); }
     std::string log() const;
     // What arrived at the queue, once it is all there (the service writes it
     // as the job runs), or "" when nothing came.

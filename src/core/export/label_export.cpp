@@ -3,12 +3,13 @@
 #include "record/record_order.h"
 #include "settings/config.h"
 #include "system/atomic_file.h"
+#include "system/utf8.h"
 
 namespace {
 
 std::string invalid_count_message(const AddressRecord& record) {
-    return "Ungültige Anzahl \"" + text_of(record, record_key::anzahl) + "\" bei Adresse \"" +
-           address_in_message(record) + "\"";
+    return "Ungültige Anzahl \"" + shortened_utf8(text_of(record, record_key::anzahl), message_field_length) +
+           "\" bei Adresse \"" + address_in_message(record) + "\"";
 }
 
 // Large enough for few writes, small enough that a huge count never holds the
@@ -18,8 +19,10 @@ constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 }  // namespace
 
 std::string address_in_message(const AddressRecord& record) {
-    const std::string& firma = text_of(record, record_key::firma);
-    const std::string& name = text_of(record, record_key::name);
+    // A field may be any length (an import can make one of megabytes); a
+    // message shows the start of it.
+    const std::string firma = shortened_utf8(text_of(record, record_key::firma), message_field_length);
+    const std::string name = shortened_utf8(text_of(record, record_key::name), message_field_length);
     if (!firma.empty() && !name.empty()) return firma + ", " + name;
     return firma.empty() ? name : firma;
 }

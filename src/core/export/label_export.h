@@ -16,7 +16,9 @@
 
 class Config;
 
-// How a message names an address: company and name, whichever are set.
+// How a message names an address: company and name, whichever are set, each
+// shortened to message_field_length characters.
+inline constexpr std::size_t message_field_length = 200;
 std::string address_in_message(const AddressRecord& record);
 
 // An active address whose count is no whole number. Nothing has been written.

@@ -92,7 +92,14 @@ std::vector<PrinterInfo> list_printers() {
 
 int print_pdf(const std::string& printer, std::string_view pdf, const std::string& title) {
     check_printer(printer);
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), 0, nullptr);
+    // The page is drawn for the paper as it is (and corrected for this
+    // printer already): no scaling to the printable area, no fitting.
+    cups_option_t* options = nullptr;
+    int count = 0;
+    count = cupsAddOption("print-scaling", "none", count, &options);
+    count = cupsAddOption("fit-to-page", "false", count, &options);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), title.c_str(), count, options);
+    cupsFreeOptions(count, options);
     if (job <= 0) refuse(printer, 0);
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, printer.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE) {

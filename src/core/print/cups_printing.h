@@ -20,7 +20,8 @@ struct PrinterInfo {
 std::vector<PrinterInfo> list_printers();
 
 // Sends `pdf` to the printer named `printer` as one job called `title` and
-// returns the job's number. Throws PrintError, with the reason, when the
+// returns the job's number. The job asks for no scaling ("print-scaling"
+// none, no "fit-to-page"), so that the page arrives as drawn. Throws PrintError, with the reason, when the
 // printer does not exist, is stopped, takes no jobs or the service refuses
 // the job; a job begun but not completed is cancelled.
 int print_pdf(const std::string& printer, std::string_view pdf, const std::string& title);

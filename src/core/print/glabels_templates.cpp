@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <pugixml.hpp>
 #include <set>
 #include <string_view>
@@ -96,6 +98,7 @@ std::optional<LabelSheet> sheet_of(const pugi::xml_node& template_node, const Pa
     if (!label_width || !label_height) return std::nullopt;
     sheet.label_width = *label_width;
     sheet.label_height = *label_height;
+    if (const auto round = length_of(label, "round"); round && *round > 0) sheet.corner_radius = *round;
 
     for (pugi::xml_node child : label.children()) {
         const std::string_view kind = local_name(child);
@@ -132,16 +135,117 @@ std::optional<LabelSheet> sheet_of(const pugi::xml_node& template_node, const Pa
     const bool single_label_page = sheet.cells.size() == 1 &&
                                    std::abs(sheet.label_width - sheet.page_width) < tolerance &&
                                    std::abs(sheet.label_height - sheet.page_height) < tolerance;
-    if (single_label_page && sheet.page_height > sheet.page_width) {
-        std::swap(sheet.page_width, sheet.page_height);
-        std::swap(sheet.label_width, sheet.label_height);
+    if (single_label_page) {
+        sheet.roll = true;
         sheet.cells = {{0, 0}};
+        sheet.page_width = sheet.label_width;
+        sheet.page_height = sheet.label_height;
+        if (sheet.page_height > sheet.page_width) {
+            std::swap(sheet.page_width, sheet.page_height);
+            std::swap(sheet.label_width, sheet.label_height);
+        }
     }
     return sheet;
 }
 
 std::string name_of(std::string_view brand, std::string_view part) {
-    return std::string(trimmed(brand)) + " " + std::string(trimmed(part));
+    const std::string_view b = trimmed(brand);
+    const std::string_view p = trimmed(part);
+    if (p.empty()) return std::string(b);
+    if (b.empty()) return std::string(p);
+    return std::string(b) + " " + std::string(p);
+}
+
+// The German word for what the labels are for, from the template's
+// categories: the most particular one the data names.
+std::string category_of(const pugi::xml_node& template_node) {
+    static const std::pair<std::string_view, const char*> words[] = {
+        {"mail", "Adress-Etiketten"},     {"business-card", "Visitenkarten"},
+        {"name-badge", "Namensschilder"}, {"filing", "Ordner-Etiketten"},
+        {"photo", "Foto-Etiketten"},      {"foldable", "Faltkarten"},
+        {"media", "CD-Etiketten"},        {"card", "Karten"},
+    };
+    std::size_t best = std::size(words);
+    for (pugi::xml_node child : template_node.children()) {
+        if (local_name(child) != "Meta") continue;
+        const std::string_view category = child.attribute("category").value();
+        for (std::size_t i = 0; i < best; ++i) {
+            if (words[i].first == category) best = i;
+        }
+    }
+    return best < std::size(words) ? words[best].second : "Etiketten";
+}
+
+// The templates of a set of files, in file order; `notes` hears of every
+// file that gives none.
+std::vector<LabelSheet> read_template_files(const std::vector<std::filesystem::path>& files, const PaperSizes& papers,
+                                            std::ostream* notes) {
+    // Documents stay loaded until every equivalent article is resolved.
+    std::vector<pugi::xml_document> documents(files.size());
+    std::map<std::string, pugi::xml_node, std::less<>> by_name;
+    struct Named {
+        std::string name;
+        pugi::xml_node node;
+        std::size_t file;
+    };
+    std::vector<Named> in_order;
+    std::vector<bool> gave_one(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const pugi::xml_parse_result parsed = documents[i].load_file(files[i].c_str());
+        if (!parsed) {
+            if (notes) *notes << "Vorlage " << files[i].string() << " übersprungen: " << parsed.description() << "\n";
+            gave_one[i] = true;  // said already
+            continue;
+        }
+        const pugi::xml_node root = documents[i].document_element();
+        // A file of one template may hold it without the collection around it.
+        const auto take = [&](pugi::xml_node node) {
+            if (local_name(node) != "Template") return;
+            std::string name = name_of(node.attribute("brand").value(), node.attribute("part").value());
+            if (name.empty()) return;
+            if (by_name.emplace(name, node).second) in_order.push_back({std::move(name), node, i});
+        };
+        take(root);
+        for (pugi::xml_node node : root.children()) take(node);
+    }
+
+    std::vector<LabelSheet> sheets;
+    sheets.reserve(in_order.size());
+    for (const Named& named : in_order) {
+        pugi::xml_node geometry = named.node;
+        // An equivalent article names another of the same maker, which
+        // itself describes the geometry.
+        if (const char* equiv = named.node.attribute("equiv").value(); *equiv != '\0') {
+            const auto found = by_name.find(name_of(named.node.attribute("brand").value(), equiv));
+            if (found == by_name.end() || *found->second.attribute("equiv").value() != '\0') continue;
+            geometry = found->second;
+        }
+        std::optional<LabelSheet> sheet = sheet_of(geometry, papers);
+        if (!sheet) continue;
+        sheet->name = named.name;
+        sheet->category = category_of(named.node.child("Meta") ? named.node : geometry);
+        sheet->description = sheet_description(*sheet);
+        gave_one[named.file] = true;
+        sheets.push_back(std::move(*sheet));
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (notes && !gave_one[i]) {
+            *notes << "Vorlage " << files[i].string() << " übersprungen: kein rechteckiger Etikettenbogen darin\n";
+        }
+    }
+    return sheets;
+}
+
+std::vector<std::filesystem::path> files_ending_in(const std::string& directory, std::string_view ending) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string file_name = it->path().filename().string();
+        if (file_name.ends_with(ending) && !file_name.starts_with(".")) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace
@@ -169,45 +273,28 @@ bool parse_template_length(const char* text, double& points) {
 }
 
 std::vector<LabelSheet> load_glabels_templates(const std::string& directory) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        const std::string file_name = it->path().filename().string();
-        if (file_name.ends_with("-templates.xml")) files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    const PaperSizes papers = read_paper_sizes(directory);
+    return read_template_files(files_ending_in(directory, "-templates.xml"), read_paper_sizes(directory), nullptr);
+}
 
-    // Documents stay loaded until every equivalent article is resolved.
-    std::vector<pugi::xml_document> documents(files.size());
-    std::map<std::string, pugi::xml_node, std::less<>> by_name;
-    std::vector<std::pair<std::string, pugi::xml_node>> in_order;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!documents[i].load_file(files[i].c_str())) continue;
-        for (pugi::xml_node node : documents[i].document_element().children()) {
-            if (local_name(node) != "Template") continue;
-            std::string name = name_of(node.attribute("brand").value(), node.attribute("part").value());
-            if (by_name.emplace(name, node).second) in_order.emplace_back(std::move(name), node);
-        }
+std::vector<LabelSheet> load_user_templates(const std::vector<std::string>& directories, std::ostream& notes,
+                                            const std::string& paper_directory) {
+    std::vector<std::filesystem::path> files;
+    for (const std::string& directory : directories) {
+        const auto found = files_ending_in(directory, ".template");
+        files.insert(files.end(), found.begin(), found.end());
     }
+    return read_template_files(files, read_paper_sizes(paper_directory), &notes);
+}
 
-    std::vector<LabelSheet> sheets;
-    sheets.reserve(in_order.size());
-    for (const auto& [name, node] : in_order) {
-        pugi::xml_node geometry = node;
-        // An equivalent article names another of the same maker, which
-        // itself describes the geometry.
-        if (const char* equiv = node.attribute("equiv").value(); *equiv != '\0') {
-            const auto found = by_name.find(name_of(node.attribute("brand").value(), equiv));
-            if (found == by_name.end() || *found->second.attribute("equiv").value() != '\0') continue;
-            geometry = found->second;
-        }
-        std::optional<LabelSheet> sheet = sheet_of(geometry, papers);
-        if (!sheet) continue;
-        sheet->name = name;
-        sheet->description = trimmed(geometry.attribute("_description").value());
-        sheets.push_back(std::move(*sheet));
-    }
-    return sheets;
+std::vector<std::string> user_template_directories() {
+    const char* home = std::getenv("HOME");
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    if (!home || !*home) return {};
+    const std::string config = config_home && *config_home ? config_home : std::string(home) + "/.config";
+    return {own_template_directory(), config + "/libglabels-3.0/templates"};
+}
+
+std::string own_template_directory() {
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.glabels";
 }

@@ -20,10 +20,15 @@ std::string sender_line(const SenderLines& sender);
 // become spaces, so that each field stays one line.
 std::vector<std::string> recipient_lines(const AddressRecord& record);
 
-// Where the labels go: the first at the 1-based start position of the first
-// sheet, the rest in the cells that follow, sheet after sheet.
+// Where the labels go: into the free cells of the first sheet, then into
+// every cell of the sheets after it. A first sheet without a free cell is not
+// printed at all.
 struct PageCount {
     CountSum labels = 0;
     CountSum pages = 0;
 };
-PageCount count_pages(CountSum labels, std::size_t cells_per_page, int start_position);
+PageCount count_pages(CountSum labels, std::size_t cells_per_page, std::size_t free_on_first_page);
+
+// "1 Etikett", "2 Etiketten"; "1 Seite", "2 Seiten".
+std::string labels_text(CountSum labels);
+std::string pages_text(CountSum pages);

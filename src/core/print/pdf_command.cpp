@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "export/label_export.h"
 #include "print/label_printout.h"
@@ -30,8 +31,9 @@ std::string settings_file_path() {
 const LabelSheet& sheet_for(const PdfRequest& request, const SheetCatalog& catalog, Config& config,
                             std::ostream& errors, const std::string& program_name) {
     if (request.sheet_name) {
-        if (const LabelSheet* sheet = catalog.find(*request.sheet_name)) return *sheet;
-        throw CommandFailed("Den Etikettenbogen \"" + *request.sheet_name + "\" gibt es nicht.");
+        const SheetCatalog::Lookup found = catalog.look_up(*request.sheet_name);
+        if (found.sheet) return *found.sheet;
+        throw CommandFailed(found.error);
     }
     const std::string saved = read_print_settings(config).sheet_name;
     const SheetChoice choice = choose_sheet(catalog, saved);
@@ -60,7 +62,7 @@ void write_pdf(const PdfRequest& request, std::ostream& errors, const std::strin
         throw CommandFailed("Es wären " + decimal_text(labels.total) + " Etiketten, mehr als " +
                             decimal_text(labels_without_asking) + ". Es wurde nichts geschrieben.");
     }
-    const SheetCatalog catalog;
+    const SheetCatalog catalog = program_sheet_catalog(errors, program_name);
     LabelPrintOptions options;
     options.sheet = &sheet_for(request, catalog, config, errors, program_name);
     options.start_position = request.start_position;
@@ -70,6 +72,21 @@ void write_pdf(const PdfRequest& request, std::ostream& errors, const std::strin
 }
 
 }  // namespace
+
+SheetCatalog program_sheet_catalog(std::ostream& notes, const std::string& program_name) {
+    std::ostringstream heard;
+    SheetCatalog catalog(glabels_template_directory, user_template_directories(), &heard);
+    std::istringstream lines(heard.str());
+    for (std::string line; std::getline(lines, line);) notes << program_name << ": " << line << "\n";
+    return catalog;
+}
+
+int list_sheets_command(std::ostream& out, std::ostream& errors, const std::string& program_name) {
+    const SheetCatalog catalog = program_sheet_catalog(errors, program_name);
+    for (const LabelSheet& sheet : catalog.sheets()) out << sheet_list_line(sheet) << "\n";
+    out.flush();
+    return 0;
+}
 
 AddressList addresses_in_start_order(AddressList addresses) {
     sort_records_by_keys(addresses, start_order_keys);

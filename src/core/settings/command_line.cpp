@@ -67,6 +67,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             }
             continue;
         }
+        if (option == "--bogen-liste") {
+            if (value) return usage_error("--bogen-liste nimmt keinen Wert");
+            if (arguments.size() != 1) return usage_error("--bogen-liste steht allein");
+            result.action = CommandLine::Action::sheet_list;
+            return result;
+        }
         if (option == "--ohne-absender") {
             if (value) return usage_error("--ohne-absender nimmt keinen Wert");
             if (!once(no_sender)) return usage_error(option + " ist doppelt angegeben");
@@ -83,11 +89,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 std::string usage_text(const std::string& program_name) {
     return "Aufruf: " + program_name + "\n" +  //
            "       " + program_name + " --pdf DATEI [--bogen \"Marke Artikel\"] [--start N] [--ohne-absender]\n" +
+           "       " + program_name + " --bogen-liste\n" +  //
            "       " + program_name + " --help | --version\n\n" +
            "Ohne Argumente öffnet sich das Fenster. Mit --pdf schreibt das Programm die Etiketten aller\n"
            "aktiven Adressen (nach Firma, dann Name) als PDF in DATEI, ohne Fenster:\n"
-           "  --bogen NAME      der Etikettenbogen, wie der Druckdialog ihn nennt\n"
-           "                    (sonst der zuletzt gewählte, sonst der eingebaute 3x8-Bogen)\n"
+           "  --bogen NAME      der Etikettenbogen, wie der Druckdialog ihn nennt oder findet\n"
+           "                    (\"3475\", \"zweckform 3475\", \"70x36\": wenn genau einer passt;\n"
+           "                    sonst der zuletzt gewählte, sonst der eingebaute 3x8-Bogen)\n"
            "  --start N         das erste Etikett auf Position N des ersten Bogens (ab 1)\n"
-           "  --ohne-absender   ohne die Absenderzeile\n";
+           "  --ohne-absender   ohne die Absenderzeile\n"
+           "Mit --bogen-liste zeigt es jeden Etikettenbogen in einer Zeile, mit seiner Beschreibung.\n";
 }

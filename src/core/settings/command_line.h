@@ -1,6 +1,7 @@
 #pragma once
 // The program's arguments. Without any it opens its window; with --pdf it
-// writes the labels as a PDF and ends, without a window.
+// writes the labels as a PDF and ends, without a window; --bogen-liste lists
+// the label sheets.
 
 #include <optional>
 #include <string>
@@ -9,13 +10,13 @@
 // What --pdf asks for.
 struct PdfRequest {
     std::string pdf_file;
-    std::optional<std::string> sheet_name;  // --bogen; else the saved sheet
+    std::optional<std::string> sheet_name;  // --bogen (a name or what the search finds); else the saved sheet
     int start_position = 1;                 // --start
     bool print_sender = true;               // false with --ohne-absender
 };
 
 struct CommandLine {
-    enum class Action { open_window, help, version, pdf, usage_error };
+    enum class Action { open_window, help, version, pdf, sheet_list, usage_error };
     Action action = Action::open_window;
     PdfRequest pdf;
     std::string error;  // for usage_error: what was wrong

@@ -61,3 +61,38 @@ std::size_t find_invalid_utf8(std::string_view text) {
     }
     return std::string_view::npos;
 }
+
+std::string shortened_utf8(std::string_view text, std::size_t max_characters) {
+    if (max_characters == 0) return {};
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    std::size_t cut = 0;  // where the text is cut when it is too long
+    while (pos < text.size()) {
+        if (count == max_characters - 1) cut = pos;
+        if (count == max_characters) return std::string(text.substr(0, cut)) + "…";
+        char32_t c;
+        const std::size_t length = decode_utf8(text, pos, c);
+        pos += length == 0 ? 1 : length;
+        ++count;
+    }
+    return std::string(text);
+}
+
+std::string valid_utf8(std::string_view text) {
+    if (find_invalid_utf8(text) == std::string_view::npos) return std::string(text);
+    std::string result;
+    result.reserve(text.size() + 8);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c;
+        const std::size_t length = decode_utf8(text, pos, c);
+        if (length == 0) {
+            append_utf8(result, 0xFFFD);
+            ++pos;
+        } else {
+            result.append(text.substr(pos, length));
+            pos += length;
+        }
+    }
+    return result;
+}

@@ -21,3 +21,12 @@ inline std::size_t utf8_sequence_length(const char* p, const char* end) {
     char32_t ignored;
     return decode_utf8(std::string_view(p, static_cast<std::size_t>(end - p)), 0, ignored);
 }
+
+// `text` with at most `max_characters` code points: a longer one is cut at a
+// code point and ends in "…" (which counts as one of them). Messages show
+// fields through it, so that no field, however long, makes a message huge.
+std::string shortened_utf8(std::string_view text, std::size_t max_characters);
+
+// `text` with every byte that is not part of well-formed UTF-8 replaced by
+// U+FFFD, for a text library that takes nothing else.
+std::string valid_utf8(std::string_view text);

@@ -87,7 +87,7 @@ TEST_F(TemplateFiles, ReadsGeometryInAnyUnitWithBlankOffsets) {
     ASSERT_EQ(sheets.size(), 2u);
     const LabelSheet& a = sheets[0];
     EXPECT_EQ(a.name, "Probe A");
-    EXPECT_EQ(a.description, "Adressen");
+    EXPECT_EQ(a.description, "Etiketten 70 x 38,1 mm, 3 x 2 auf A4");
     EXPECT_FALSE(a.built_in);
     EXPECT_NEAR(a.page_width, mm(210), close);
     EXPECT_NEAR(a.page_height, mm(297), close);
@@ -165,8 +165,8 @@ TEST_F(TemplateFiles, ResolvesEquivalentsAndSkipsWhatIsNoRectangleSheet) {
     const LabelSheet* original = named(sheets, "Probe 100");
     const LabelSheet* equivalent = named(sheets, "Probe L100");
     ASSERT_TRUE(original && equivalent);
-    EXPECT_EQ(original->description, "Original");
-    EXPECT_EQ(equivalent->description, "Original");
+    EXPECT_EQ(original->description, "Etiketten 100 x 50 mm, 2 x 5 auf A4");
+    EXPECT_EQ(equivalent->description, original->description);
     EXPECT_NEAR(equivalent->label_width, mm(100), close);
     ASSERT_EQ(equivalent->cells.size(), 10u);
     for (std::size_t i = 0; i < 10; ++i) {

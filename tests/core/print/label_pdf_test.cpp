@@ -149,7 +149,13 @@ TEST(LabelPdf, FillsTheCellsRowByRowFromTheStartPositionOverPages) {
     }
 }
 
-TEST(LabelPdf, SetsTheSenderSmallAboveTheRecipientOrLeavesItOut) {
+// The words of the recipient: those after the sender's.
+std::vector<PdfWord> recipient_words(const std::vector<PdfWord>& words, bool with_sender) {
+    const std::size_t skip = with_sender ? words_of({sender_line(sender)}).size() : 0;
+    return {words.begin() + static_cast<long>(std::min(skip, words.size())), words.end()};
+}
+
+TEST(LabelPdf, SetsTheSenderSmallOnOneLineAboveTheCentredRecipient) {
     const LabelSheet& sheet = built_in("Igepa EA-1050x370");
     const LabelList labels = collect_labels({address(0, "Firma", "Jana Jung", "Jägerweg 7", "77777 Jena", "1")});
     const LabelCell& cell = sheet.cells[0];
@@ -157,16 +163,21 @@ TEST(LabelPdf, SetsTheSenderSmallAboveTheRecipientOrLeavesItOut) {
     const auto with = words_in_cell(read_pdf_words(labels_pdf(labels, options_for(sheet)))[0], sheet, cell);
     ASSERT_EQ(texts(with), (std::vector<std::string>{"Quendal", "GmbH,", "Postfach", "12,", "98765", "Kleinstadt",
                                                      "Firma", "Jana", "Jung", "Jägerweg", "7", "77777", "Jena"}));
-    // The sender's words are one line, smaller than the recipient's.
+    // The sender's words are one line at the top, smaller than the recipient's.
     EXPECT_EQ(distinct_lines({with.begin(), with.begin() + 6}), 1);
-    EXPECT_LT(with[0].height, with[6].height * 0.75);
-    EXPECT_LT(with[5].bottom(), with[6].y + slack);
+    EXPECT_NEAR(with[0].y, cell.y + label_padding(sheet), slack);
+    EXPECT_LT(with[0].height, with[6].height * 0.7);
+    const auto recipient = recipient_words(with, true);
+    // The recipient's block in the middle of the room below the sender.
+    const double room_top = with[5].bottom() + LabelStyle{}.sender_gap;
+    const double room_bottom = cell.y + sheet.label_height - label_padding(sheet);
+    EXPECT_NEAR((recipient.front().y + recipient.back().bottom()) / 2, (room_top + room_bottom) / 2, 2 * slack);
 
     const auto without =
         words_in_cell(read_pdf_words(labels_pdf(labels, options_for(sheet, 1, false)))[0], sheet, cell);
     EXPECT_EQ(texts(without), (std::vector<std::string>{"Firma", "Jana", "Jung", "Jägerweg", "7", "77777", "Jena"}));
-    // The recipient then starts at the top of the label.
-    EXPECT_NEAR(without[0].y, cell.y + label_padding(sheet), 2.0);
+    // Without a sender, in the middle of the label.
+    EXPECT_NEAR((without.front().y + without.back().bottom()) / 2, cell.y + sheet.label_height / 2, slack);
 
     LabelPrintOptions no_sender_lines = options_for(sheet);
     no_sender_lines.sender = {};
@@ -174,33 +185,43 @@ TEST(LabelPdf, SetsTheSenderSmallAboveTheRecipientOrLeavesItOut) {
     EXPECT_EQ(texts(blank), texts(without));
 }
 
-TEST(LabelPdf, ShrinksOrWrapsALongLineButNeverCutsIt) {
+TEST(LabelPdf, SetsEveryRecipientLineInOneSizeAndKeepsOffThePageEdges) {
     const LabelSheet& sheet = built_in("Zweckform 3475");
     struct Case {
         std::string firma;
-        bool wraps;
+        bool comfortable;  // at the label's full size
     };
     const Case cases[] = {
+        {"Kurz AG", true},
         {"Internationale Speditionsgesellschaft mbH", false},
-        {"Süddeutsche Verpackungsmaschinen- und Anlagenbau Handelsgesellschaft mbH & Co. KG", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firma);
-        const LabelList labels = collect_labels({address(0, c.firma, "Olga Ost", "Ostring 5", "55555 Essen", "1")});
-        const auto words =
-            words_in_cell(read_pdf_words(labels_pdf(labels, options_for(sheet, 1, false)))[0], sheet, sheet.cells[0]);
-        const auto firma_words = words_of({c.firma});
-        ASSERT_EQ(words.size(), firma_words.size() + 6);
-        const std::vector<PdfWord> firma(words.begin(), words.begin() + static_cast<long>(firma_words.size()));
-        EXPECT_EQ(texts(firma), firma_words);
-        EXPECT_EQ(texts({words.begin() + static_cast<long>(firma_words.size()), words.end()}),
-                  (std::vector<std::string>{"Olga", "Ost", "Ostring", "5", "55555", "Essen"}));
-        expect_inside(words, sheet, sheet.cells[0]);
-        const PdfWord& name = words[firma_words.size()];
-        // Smaller than the name, at least the least size of 6 points.
-        EXPECT_LT(firma[0].height, name.height * 0.95);
-        EXPECT_GE(firma[0].height, name.height * 0.6 - 0.5);
-        EXPECT_EQ(distinct_lines(firma) > 1, c.wraps);
+        const LabelList labels = collect_labels({address(0, c.firma, "Olga Ost", "Ostring 5", "55555 Essen", "3")});
+        const PdfPage page = read_pdf_words(labels_pdf(labels, options_for(sheet)))[0];
+        std::vector<double> heights;
+        // The first row: its left, middle and right label.
+        for (std::size_t column = 0; column < 3; ++column) {
+            const LabelCell& cell = sheet.cells[column];
+            const auto words = recipient_words(words_in_cell(page, sheet, cell), true);
+            ASSERT_EQ(texts(words).back(), "Essen");
+            for (const PdfWord& word : words) {
+                EXPECT_NEAR(word.height, words.front().height, 0.01) << word.text;
+                EXPECT_GE(word.x, std::max(cell.x + mm(2), mm(5)) - slack) << word.text;
+                EXPECT_LE(word.right(), std::min(cell.x + sheet.label_width - mm(2), mm(205)) + slack) << word.text;
+            }
+            heights.push_back(words.front().height);
+        }
+        // The same size in every cell, so that copies look alike.
+        EXPECT_NEAR(heights[0], heights[2], 0.01);
+        LabelTypesetter typesetter(sheet);
+        typesetter.set("", recipient_lines(labels.runs[0].record), labels.runs[0].record);
+        if (c.comfortable) {
+            EXPECT_DOUBLE_EQ(typesetter.recipient_size(), comfortable_size(sheet));
+        } else {
+            EXPECT_LT(typesetter.recipient_size(), comfortable_size(sheet));
+            EXPECT_GE(typesetter.recipient_size(), 8);
+        }
     }
 }
 

@@ -82,7 +82,7 @@ TEST(LabelPreview, FitsThePageIntoTheGivenSizeKeepingItsShape) {
         {0, 600, 600, 424, 600},
         {0, 1000, 100, 71, 100},
         {0, 210, 2000, 210, 297},
-        {5, 400, 400, 400, 162},
+        {6, 400, 400, 400, 162},  // the 89 x 36 mm roll label
     };
     for (const Case& c : cases) {
         const PreviewImage image =
@@ -139,10 +139,15 @@ TEST(LabelPreview, ShowsTheFirstPageAsThePdfHasItWithOutlinesOnlyInThePreview) {
     const double scale = image.width / sheet.page_width;
     ASSERT_NEAR(scale, 1.0, 0.01);
 
-    // Every pixel white or gray but for the text of the labels in cells 3 and 4.
+    // Every pixel white or gray but for the crosses over the cells before
+    // the start position and the text of the labels in cells 3 and 4.
     for (std::size_t c = 0; c < sheet.cells.size(); ++c) {
         const Box ink = ink_in_cell(image, scale, sheet, sheet.cells[c]);
-        EXPECT_EQ(ink.empty(), c != 2 && c != 3) << "cell " << c + 1;
+        EXPECT_EQ(ink.empty(), c > 3) << "cell " << c + 1;
+        const LabelCell& cell = sheet.cells[c];
+        const Pixel middle = pixel(image, static_cast<int>((cell.x + sheet.label_width / 2) * scale),
+                                   static_cast<int>((cell.y + sheet.label_height / 2) * scale));
+        EXPECT_EQ(middle.r > 150 && middle.g < 100, c < 2) << "cell " << c + 1 << " crossed out";
     }
 
     const std::string pdf = labels_pdf(labels, options);

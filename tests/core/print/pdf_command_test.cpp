@@ -133,7 +133,14 @@ TEST_F(PdfCommand, FailsWithAMessageAndWritesNothing) {
     };
     const std::vector<Case> cases = {
         {"unknown sheet", [](PdfCommand&, PdfRequest& r) { r.sheet_name = "Zweckform 9999"; },
-         "prog: Den Etikettenbogen \"Zweckform 9999\" gibt es nicht.\n"},
+         "prog: Den Etikettenbogen \"Zweckform 9999\" gibt es nicht. Am ähnlichsten: \"Zweckform"},
+        {"several sheets found", [](PdfCommand&, PdfRequest& r) { r.sheet_name = "igepa"; },
+         "prog: Zu \"igepa\" passen "},
+        {"a name of 200 KB",
+         [](PdfCommand& t, PdfRequest&) { t.write_addresses({address(0, "x", "", std::string(200 * 1024, 'N'))}); },
+         "prog: Die Adresse \"" + std::string(199, 'N') +
+             "…\" passt nicht auf ein Etikett \"Zweckform 3475\", auch "
+             "nicht in 8 pt.\n"},
         {"start beyond the sheet", [](PdfCommand&, PdfRequest& r) { r.start_position = 25; },
          "prog: Die Startposition muss zwischen 1 und 24 liegen.\n"},
         {"invalid count",
@@ -163,8 +170,29 @@ TEST_F(PdfCommand, FailsWithAMessageAndWritesNothing) {
         PdfRequest request;
         c.prepare(*this, request);
         EXPECT_EQ(run(request), 1);
-        EXPECT_EQ(errors.str(), c.message);
+        // A message about sheets names those of the installed collection too: its start is what counts.
+        if (c.message.ends_with("\n")) {
+            EXPECT_EQ(errors.str(), c.message);
+        } else {
+            EXPECT_TRUE(errors.str().starts_with(c.message)) << errors.str();
+        }
         EXPECT_EQ(entries_of(out.path()), std::set<std::string>{});
+    }
+}
+
+TEST_F(PdfCommand, TakesWhatTheSearchTakesWhenItFindsOneSheet) {
+    struct Case {
+        std::string typed;
+        std::size_t pages;  // of the 4 labels
+    };
+    const std::vector<Case> cases = {
+        {"brother dk-11209", 4}, {"DK-11209", 4}, {"99012", 4}, {"3422", 1}, {"zweckform 3422", 1}, {"EA-700x423", 1},
+    };
+    for (const Case& c : cases) {
+        PdfRequest request;
+        request.sheet_name = c.typed;
+        ASSERT_EQ(run(request), 0) << c.typed << ": " << errors.str();
+        EXPECT_EQ(pages().size(), c.pages) << c.typed;
     }
 }
 
@@ -228,9 +256,32 @@ TEST_F(PdfProgram, AnswersHelpVersionAndWrongArguments) {
     EXPECT_EQ(error_output, "quendal-adress-etiketten-verwaltung: unbekanntes Argument \"--drucken\"\n\n" +
                                 usage_text("quendal-adress-etiketten-verwaltung"));
     EXPECT_EQ(program("--pdf '" + pdf_file() + "' --bogen 'Gibt es nicht'"), 1);
-    EXPECT_EQ(error_output,
-              "quendal-adress-etiketten-verwaltung: Den Etikettenbogen \"Gibt es nicht\" gibt es nicht.\n");
+    EXPECT_TRUE(error_output.starts_with(
+        "quendal-adress-etiketten-verwaltung: Den Etikettenbogen \"Gibt es nicht\" gibt es nicht. Am ähnlichsten: \""))
+        << error_output;
+    EXPECT_EQ(std::count(error_output.begin(), error_output.end(), '"'), 8) << "the name and three others";
     EXPECT_EQ(entries_of(out.path()), std::set<std::string>{});
+    EXPECT_EQ(program("--bogen-liste --pdf x.pdf"), 2);
+}
+
+TEST_F(PdfProgram, ListsEverySheetWithItsDescriptionAndTheUsersOwn) {
+    fs::create_directories(home.file(".glabels"));
+    write_text_file(home.file(".glabels/Eigen 1.template"),
+                    R"(<Glabels-templates><Template brand="Eigen" part="1" size="A4">
+  <Meta category="mail"/><Label-rectangle width="60mm" height="30mm"><Layout nx="3" ny="9" x0="5mm" y0="5mm" dx="65mm" dy="31mm"/></Label-rectangle>
+</Template></Glabels-templates>)");
+    write_text_file(home.file(".glabels/kaputt.template"), "<Template");
+    ASSERT_EQ(program("--bogen-liste"), 0);
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), built_in_sheets().size());
+    EXPECT_EQ(lines[0], "Zweckform 3475 – Adress-Etiketten 70 x 36 mm, 3 x 8 auf A4");
+    EXPECT_EQ(lines[built_in_sheets().size()], "Eigen 1 – Adress-Etiketten 60 x 30 mm, 3 x 9 auf A4");
+    EXPECT_TRUE(error_output.starts_with("quendal-adress-etiketten-verwaltung: Vorlage " +
+                                         home.file(".glabels/kaputt.template") + " übersprungen: "))
+        << error_output;
+    EXPECT_EQ(std::count(error_output.begin(), error_output.end(), '\n'), 1) << error_output;
 }
 
 }  // namespace
