@@ -10,6 +10,8 @@
 #include <iostream>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app_icon.h"
 #include "edit_record.h"
@@ -684,10 +686,29 @@ void Application::print_labels() {
     // Collecting reads each count anyway, and checks it on the way.
     if (!labels_may_be_made()) return;
     reap_dialogs();
-    auto dialog = std::make_unique<PrintDialog>(*this, *root, *config, collect_labels(shown_order), csv_path);
+    auto dialog = std::make_unique<PrintDialog>(*this, *root, *config, addresses_to_print(), csv_path);
     Window& opened = *dialog;
     dialogs.push_back(std::move(dialog));
     open_modal(opened);
+}
+
+AddressesToPrint Application::addresses_to_print() {
+    AddressesToPrint chosen;
+    chosen.list = address_list;
+    chosen.screen.all = shown_order;
+    std::unordered_map<RecordId, const AddressRecord*> by_id;
+    by_id.reserve(shown_order.size());
+    for (const AddressRecord* record : shown_order) by_id.emplace(id_of(*record), record);
+    // The rows the table shows, top to bottom; the selected ones among them.
+    std::unordered_set<RecordId> selected;
+    for (const RecordId id : table->selected_records()) selected.insert(id);
+    for (const tk::Obj& row : table->rows()) {
+        const auto found = by_id.find(row.to_int(root->get()));
+        if (found == by_id.end()) continue;
+        chosen.screen.shown.push_back(found->second);
+        if (selected.count(found->first)) chosen.screen.selected.push_back(found->second);
+    }
+    return chosen;
 }
 
 void Application::show_about() {

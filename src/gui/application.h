@@ -22,6 +22,7 @@
 #include "toolkit.h"
 
 class ImportDialog;
+struct AddressesToPrint;
 class SettingsWindow;
 struct ImportedAddress;
 
@@ -78,8 +79,10 @@ public:
     void delete_record();
     void toggle_active();
     void export_csv();
-    // "Etiketten drucken…": the export's labels in the print dialog.
+    // "Etiketten drucken…": the print dialog, with what the table shows.
     void print_labels();
+    // All addresses in the table's order, the rows shown and the selected ones.
+    AddressesToPrint addresses_to_print();
     void show_about();
     // "Erste Schritte" (F1): the guide, with this user's paths.
     void show_guide();

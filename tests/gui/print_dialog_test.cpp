@@ -51,8 +51,16 @@ protected:
     static std::string sender(const std::string& d) { return d + ".left.options.sender"; }
     static std::string chosen(const std::string& d) { return d + ".left.chosen"; }
     static std::string note(const std::string& d) { return d + ".left.note"; }
-    static std::string preview(const std::string& d) { return d + ".preview"; }
-    static std::string count(const std::string& d) { return d + ".count"; }
+    static std::string preview(const std::string& d) { return d + ".right.preview"; }
+    static std::string count(const std::string& d) { return d + ".right.count"; }
+    static std::string found_label(const std::string& d) { return d + ".left.found"; }
+    static std::string choice(const std::string& d, const std::string& word) { return d + ".left.choice." + word; }
+    static std::string free_all(const std::string& d) { return d + ".left.options.free"; }
+    static std::string unfit(const std::string& d) { return d + ".left.unfit.list"; }
+    static std::string setup(const std::string& d) { return d + ".output.setup"; }
+    static std::string own(const std::string& d) { return d + ".left.own"; }
+    static std::string cancel(const std::string& d) { return d + ".progress.cancel"; }
+    static std::string progress(const std::string& d) { return d + ".progress.text"; }
     static std::string printer(const std::string& d) { return d + ".output.printer"; }
     static std::string save(const std::string& d) { return d + ".output.save"; }
     static std::string print(const std::string& d) { return d + ".output.print"; }
@@ -62,13 +70,44 @@ protected:
         const std::string variable = eval(label, "cget", "-textvariable");
         return variable.empty() ? eval(label, "cget", "-text") : eval("set", variable);
     }
+    // The names of the sheets listed; each line is the name, " – " and the description.
     std::vector<std::string> listed(const std::string& d) {
         std::vector<std::string> names;
-        for (const tk::Obj& name : tcl().call(sheets(d), "get", 0, "end").elements(tcl().get())) {
-            names.push_back(name.str());
+        for (const tk::Obj& line : tcl().call(sheets(d), "get", 0, "end").elements(tcl().get())) {
+            const std::string text = line.str();
+            names.push_back(text.substr(0, text.find(" – ")));
         }
         return names;
     }
+    std::vector<std::string> unfit_lines(const std::string& d) {
+        std::vector<std::string> lines;
+        for (const tk::Obj& line : tcl().call(unfit(d), "get", 0, "end").elements(tcl().get())) {
+            lines.push_back(line.str());
+        }
+        return lines;
+    }
+    bool shown(const std::string& widget) { return eval("winfo", "ismapped", widget) == "1"; }
+    // Chooses a sheet as a user would: its name typed, then Return.
+    void choose(const std::string& d, const std::string& name) {
+        eval(search(d), "delete", 0, "end");
+        type(search(d), name);
+        tcl().call("event", "generate", search(d), "<KeyPress-Return>");
+        settle();
+    }
+    // A click in the middle of the preview's cell at `position` (from 1).
+    void click_cell(const std::string& d, const LabelSheet& sheet, int position) {
+        settle();
+        const std::string image = eval(preview(d), "cget", "-image");
+        const double image_width = std::stod(eval("image", "width", image));
+        const double image_height = std::stod(eval("image", "height", image));
+        const double left = (std::stod(eval("winfo", "width", preview(d))) - image_width) / 2;
+        const double top = (std::stod(eval("winfo", "height", preview(d))) - image_height) / 2;
+        const double scale = image_width / sheet.page_width;
+        const LabelCell& cell = sheet.cells[static_cast<std::size_t>(position - 1)];
+        click(preview(d), static_cast<int>(left + (cell.x + sheet.label_width / 2) * scale),
+              static_cast<int>(top + (cell.y + sheet.label_height / 2) * scale));
+    }
+    std::string saved_settings() { return read_text_file(config_file()); }
     // Typed into the search entry, key by key.
     void type(const std::string& entry, const std::string& text) {
         tcl().call("focus", "-force", entry);
@@ -117,8 +156,16 @@ TEST_F(PrintDialogTest, ShowsTheLabelsOfTheTableOnTheSavedOrDefaultSheet) {
     EXPECT_EQ(text_of(note(d)), "");
     EXPECT_EQ(eval(start_entry(d), "get"), "1");
     EXPECT_EQ(eval("set", eval(sender(d), "cget", "-variable")), "1");
-    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seiten");
-    EXPECT_EQ(eval(sheets(d), "get", eval(sheets(d), "curselection")), "Zweckform 3475");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seite");
+    EXPECT_EQ(eval(sheets(d), "get", eval(sheets(d), "curselection")),
+              "Zweckform 3475 – Adress-Etiketten 70 x 36 mm, 3 x 8 auf A4");
+    EXPECT_EQ(eval("set", eval(choice(d, "alle"), "cget", "-variable")), "alle");
+    EXPECT_EQ(eval(choice(d, "alle"), "cget", "-text"), "Alle aktiven Adressen");
+    EXPECT_EQ(eval(choice(d, "angezeigt"), "cget", "-text"), "Die angezeigten Adressen");
+    EXPECT_EQ(eval(choice(d, "ausgewaehlt"), "cget", "-text"), "Die ausgewählten Adressen");
+    EXPECT_EQ(eval(choice(d, "ausgewaehlt"), "cget", "-state"), "disabled") << "nothing selected";
+    EXPECT_FALSE(shown(unfit(d)));
+    EXPECT_FALSE(shown(cancel(d)));
     // The preview: an A4 page in its room, white with the cells outlined.
     const std::string image = eval(preview(d), "cget", "-image");
     EXPECT_EQ(eval("image", "height", image), "382");
@@ -169,17 +216,18 @@ TEST_F(PrintDialogTest, TypingPartOfANameOrNumberFindsTheSheet) {
     EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 6 Seiten");
 
     eval(search(d), "delete", 0, "end");
-    type(search(d), "0x4");
+    type(search(d), "70 x 42");
     const std::vector<std::string> found = listed(d);
     EXPECT_NE(std::find(found.begin(), found.end(), "Igepa EA-700x423"), found.end());
-    for (const std::string& name : found) EXPECT_NE(name.find("0x4"), std::string::npos) << name;
     click_sheet(d, "Igepa EA-700x423");
     EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Igepa EA-700x423\n"));
-    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seiten");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seite");
+    EXPECT_EQ(text_of(found_label(d)), "");
 
     eval(search(d), "delete", 0, "end");
     type(search(d), "kein solcher");
     EXPECT_TRUE(listed(d).empty());
+    EXPECT_EQ(text_of(found_label(d)), "Kein Bogen gefunden");
     tcl().call("event", "generate", search(d), "<KeyPress-Return>");
     settle();
     EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Igepa EA-700x423\n")) << "kept";
@@ -191,15 +239,17 @@ TEST_F(PrintDialogTest, StartPositionAndSenderChangeCountAndPreview) {
     const std::size_t first = preview_pixels(d);
     set_start(d, "20");
     EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 2 Seiten");
+    EXPECT_EQ(text_of(status(d)), "");
     EXPECT_NE(preview_pixels(d), first);
     set_start(d, "2");
     const std::size_t moved = preview_pixels(d);
     // A start position that is no cell of the sheet is said, and the preview stays.
     type(start_entry(d), "5");
     EXPECT_EQ(text_of(status(d)), "Die Startposition muss zwischen 1 und 24 liegen.");
-    EXPECT_EQ(preview_pixels(d), moved);
+    EXPECT_EQ(text_of(count(d)), "") << "no count for a state that prints nothing";
+    EXPECT_NE(preview_pixels(d), moved) << "and no labels in the preview";
     set_start(d, "19");
-    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seiten");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seite");
     EXPECT_EQ(text_of(status(d)), "");
     const std::size_t with_sender = preview_pixels(d);
     click_button(sender(d));
@@ -264,7 +314,9 @@ TEST_F(PrintDialogTest, SavesThePdfInTableOrderAndKeepsTheChoices) {
     EXPECT_EQ(save_dialogs[0].start_dir, export_dir.path());
     EXPECT_EQ(save_dialogs[0].start_file, "quendal-adress-etiketten.pdf");
     EXPECT_EQ(entries_of(export_dir.path()), std::set<std::string>{});
-    EXPECT_EQ(read_text_file(config_file()), settings_before);
+    // The sender's choice is kept at once, printed or not.
+    EXPECT_EQ(read_text_file(config_file()),
+              settings_before + "[etiketten]\nbogen = Zweckform 3475\nabsender = 0\nauswahl = alle\n\n");
 
     const std::string pdf = saved_pdf(d, "etiketten.pdf");
     ASSERT_FALSE(pdf.empty());
@@ -279,13 +331,16 @@ TEST_F(PrintDialogTest, SavesThePdfInTableOrderAndKeepsTheChoices) {
     EXPECT_LT(gamma, beta);
     EXPECT_LT(beta, alpha);
     EXPECT_EQ(text.find("Inaktiv"), std::string::npos);
-    EXPECT_EQ(read_text_file(config_file()), settings_before + "[etiketten]\nbogen = Zweckform 3475\nabsender = 0\n\n");
+    // The 6 labels took cells 1 to 6: the rest of the sheet is kept for next time.
+    EXPECT_EQ(read_text_file(config_file()), settings_before +
+                                                 "[etiketten]\nbogen = Zweckform 3475\nabsender = 0\nauswahl = alle\n\n"
+                                                 "[etiketten-frei]\nzweckform_203475 = 7-24\n\n");
     EXPECT_EQ(text_of(status(d)), "Gespeichert: " + export_dir.file("etiketten.pdf"));
     EXPECT_EQ(open_dialogs(), std::vector<std::string>{d}) << "stays open";
 }
 
 TEST_F(PrintDialogTest, AFailedSaveIsShownAndWritesNothing) {
-    write_addresses(address_file_of({record_json(0, "x", "", std::string(60, 'W'), "1")}));
+    write_addresses(address_file_of({record_json(0, "x", "", "Wanda Weit", "1")}));
     const std::string settings_before = read_text_file(config_file());
     start();
     const std::string d = open_dialog();
@@ -298,20 +353,22 @@ TEST_F(PrintDialogTest, AFailedSaveIsShownAndWritesNothing) {
     EXPECT_EQ(message_boxes[0].icon, "warning");
     EXPECT_EQ(message_boxes[0].parent, d);
     EXPECT_NE(message_boxes[0].message.find("/proc"), std::string::npos) << message_boxes[0].message;
-
-    // A name too long for the sheet's labels, even in the least size.
-    type(search(d), "DK-11209");
-    tcl().call("event", "generate", search(d), "<KeyPress-Return>");
-    settle();
-    answer_next_save_dialog(export_dir.file("etiketten.pdf"));
-    answer_next_message_box("ok");
-    click_button(save(d));
-    ASSERT_EQ(message_boxes.size(), 2u);
-    EXPECT_NE(message_boxes[1].message.find(std::string(60, 'W')), std::string::npos) << message_boxes[1].message;
-    EXPECT_NE(message_boxes[1].message.find("Es wurde nichts gespeichert."), std::string::npos);
-
-    EXPECT_EQ(entries_of(export_dir.path()), std::set<std::string>{});
     EXPECT_EQ(read_text_file(config_file()), settings_before);
+
+    // No address fits: nothing can be saved, and no file is asked for.
+    write_addresses(address_file_of({record_json(0, "x", "", std::string(60, 'W'), "1")}));
+    restart();
+    const std::string again = open_dialog();
+    EXPECT_EQ(unfit_lines(again), std::vector<std::string>{std::string(60, 'W')});
+    EXPECT_EQ(text_of(count(again)), "0 Etiketten auf 0 Seiten");
+    answer_next_message_box("ok");
+    click_button(save(again));
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].message,
+              "Keine der Adressen passt auf ein Etikett \"Zweckform 3475\", auch nicht in 8 pt.\n\nEs wurde nichts "
+              "gespeichert.");
+    EXPECT_TRUE(save_dialogs.empty());
+    EXPECT_EQ(entries_of(export_dir.path()), std::set<std::string>{});
 }
 
 TEST_F(PrintDialogTest, TheExportsChecksComeFirst) {
@@ -384,7 +441,13 @@ TEST_F(PrintingTest, PrintsWhatThePdfHoldsOnTheChosenPrinter) {
     const std::string printed = cups->arrived("etiketten");
     ASSERT_FALSE(printed.empty()) << cups->log();
     EXPECT_TRUE(text_of(status(d)).ends_with("ist an den Drucker \"etiketten\" gegangen.")) << text_of(status(d));
-    EXPECT_EQ(read_text_file(config_file()), settings_before + "[etiketten]\nbogen = Zweckform 3475\nabsender = 1\n\n");
+    EXPECT_EQ(read_text_file(config_file()), settings_before +
+                                                 "[etiketten]\nbogen = Zweckform 3475\nabsender = 1\nauswahl = alle\n\n"
+                                                 "[etiketten-frei]\nzweckform_203475 = 10-24\n\n");
+    // Sent as drawn: no scaling to the printable area.
+    const std::string options = read_text_file(cups->options("etiketten"));
+    EXPECT_NE(options.find("print-scaling=none"), std::string::npos) << options;
+    EXPECT_NE(options.find("fit-to-page=false"), std::string::npos) << options;
 
     // The same labels as the PDF, word for word and where they stand.
     const auto sent = read_pdf_words(saved_pdf(d, "etiketten.pdf"));

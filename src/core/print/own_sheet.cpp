@@ -1,5 +1,7 @@
 #include "print/own_sheet.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <locale>
@@ -160,4 +162,25 @@ std::string save_own_template(const OwnSheetSpec& spec, const std::string& direc
     file.write(text);
     file.commit();
     return path;
+}
+
+std::optional<double> typed_number(std::string_view text) {
+    std::string number(trimmed(std::string(text)));
+    std::replace(number.begin(), number.end(), ',', '.');
+    if (!number.empty() && number.front() == '+') number.erase(0, 1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string number_for_entry(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::round(value * 100) / 100;
+    std::string text = out.str();
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text == "-0" ? "0" : text;
 }

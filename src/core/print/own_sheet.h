@@ -3,7 +3,9 @@
 // file in the template collection's own format, so that the label designer
 // of that collection offers the same sheet.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "print/glabels_templates.h"
@@ -41,3 +43,9 @@ std::string own_template_file_name(const std::string& name);
 // and returns the file's path. Throws PrintError for measures that make no
 // sheet, FileError when it cannot be written.
 std::string save_own_template(const OwnSheetSpec& spec, const std::string& directory = own_template_directory());
+
+// A number as the user types it into a measure's field: "1,5", "-0.5", "70".
+// nullopt for anything else.
+std::optional<double> typed_number(std::string_view text);
+// A number for such a field: "1,5", "70", "-0,25".
+std::string number_for_entry(double value);

@@ -1,0 +1,190 @@
+#include "own_sheet_dialog.h"
+
+#include "message_boxes.h"
+#include "print/label_printout.h"
+#include "print/print_error.h"
+#include "print_preview.h"
+#include "settings/user_messages.h"
+#include "system/disk.h"
+
+namespace {
+
+constexpr const char* dialog_title = "Eigener Bogen";
+constexpr int picture_width = 180;
+constexpr int picture_height = 255;
+
+}  // namespace
+
+OwnSheetDialog::OwnSheetDialog(DialogOwner& parent, tk::Interp& root, std::function<void(LabelSheet)> saved,
+                               std::string directory)
+    : Window(parent, root), saved(std::move(saved)), directory(std::move(directory)), paper(root, "A4"), message(root) {
+    refreshes_table_on_close = false;
+    try {
+        root.call("wm", "title", top, dialog_title);
+        const OwnSheetSpec start;
+        const std::pair<const char*, const char*> texts[] = {
+            {"name", "Name (Marke und Artikel)"},
+            {"columns", "Spalten"},
+            {"rows", "Zeilen"},
+            {"width", "Breite eines Etiketts (mm)"},
+            {"height", "Höhe eines Etiketts (mm)"},
+            {"top", "Rand oben (mm)"},
+            {"left", "Rand links (mm)"},
+            {"pitch_x", "Abstand waagrecht, von Etikett zu Etikett (mm)"},
+            {"pitch_y", "Abstand senkrecht, von Etikett zu Etikett (mm)"},
+            {"radius", "Eckenradius (mm)"},
+        };
+        const std::string values[] = {"",
+                                      std::to_string(start.columns),
+                                      std::to_string(start.rows),
+                                      number_for_entry(start.label_width),
+                                      number_for_entry(start.label_height),
+                                      number_for_entry(start.top),
+                                      number_for_entry(start.left),
+                                      number_for_entry(start.pitch_x),
+                                      number_for_entry(start.pitch_y),
+                                      number_for_entry(start.corner_radius)};
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            fields.push_back({texts[i].first, texts[i].second, std::make_unique<tk::TextVar>(root, values[i])});
+        }
+        image_ = root.unique_name("own_sheet");
+        root.call("image", "create", "photo", image_);
+
+        const std::string form = top + ".fields";
+        root.call("frame", form);
+        root.call("grid", form, "-row", 0, "-column", 0, "-sticky", "nw", "-padx", 12, "-pady", 12);
+        root.call("label", form + ".paper_label", "-text", "Papier", "-anchor", "w");
+        std::vector<tk::Obj> papers(own_sheet_papers.begin(), own_sheet_papers.end());
+        root.call("ttk::combobox", paper_choice(), "-state", "readonly", "-width", 8, "-values", tk::list(papers),
+                  "-textvariable", paper.name());
+        const std::string update = command("Eigener Bogen", [this](tk::Args) { update_picture(); });
+        int row = 0;
+        for (const Field& field : fields) {
+            root.call("label", form + "." + field.key + "_label", "-text", field.text, "-anchor", "w");
+            root.call("entry", entry(field.key), "-width", field.key == "name" ? 26 : 8, "-textvariable",
+                      field.value->name());
+            root.call("grid", form + "." + field.key + "_label", "-row", row, "-column", 0, "-sticky", "w");
+            root.call("grid", entry(field.key), "-row", row, "-column", 1, "-sticky", "w", "-padx", 6, "-pady", 1);
+            root.call("trace", "add", "variable", field.value->name(), "write", update);
+            ++row;
+            if (field.key == "name") {
+                root.call("grid", form + ".paper_label", "-row", row, "-column", 0, "-sticky", "w");
+                root.call("grid", paper_choice(), "-row", row, "-column", 1, "-sticky", "w", "-padx", 6, "-pady", 1);
+                ++row;
+            }
+        }
+        root.call("trace", "add", "variable", paper.name(), "write", update);
+
+        root.call("label", picture_label(), "-image", image_, "-borderwidth", 1, "-relief", "sunken");
+        root.call("grid", picture_label(), "-row", 0, "-column", 1, "-sticky", "n", "-padx", 12, "-pady", 12);
+        root.call("label", message_label(), "-textvariable", message.name(), "-foreground", "firebrick", "-justify",
+                  "left", "-anchor", "w", "-wraplength", 560);
+        root.call("grid", message_label(), "-row", 1, "-column", 0, "-columnspan", 2, "-sticky", "ew", "-padx", 12);
+        const std::string buttons = top + ".buttons";
+        root.call("frame", buttons);
+        root.call("grid", buttons, "-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "ew", "-padx", 12, "-pady",
+                  10);
+        root.call("button", save_button(), "-text", "Speichern", "-command",
+                  command("Speichern", [this](tk::Args) { save(); }));
+        root.call("button", cancel_button(), "-text", "Abbrechen", "-command",
+                  command("Abbrechen", [this](tk::Args) { close_window(); }));
+        root.call("pack", cancel_button(), "-side", "right");
+        root.call("pack", save_button(), "-side", "right", "-padx", 6);
+        update_picture();
+    } catch (...) {
+        destroy_toplevel();
+        throw;
+    }
+}
+
+OwnSheetDialog::~OwnSheetDialog() {
+    destroy_toplevel();
+    try {
+        if (!image_.empty()) root.call("image", "delete", image_);
+    } catch (const std::exception&) {
+    }
+}
+
+std::optional<OwnSheetSpec> OwnSheetDialog::typed() {
+    OwnSheetSpec spec;
+    spec.paper = paper.get();
+    for (const Field& field : fields) {
+        const std::string text = field.value->get();
+        if (field.key == "name") {
+            spec.name = text;
+            continue;
+        }
+        const std::optional<double> number = typed_number(text);
+        if (!number) {
+            message.set(field.text + ": bitte eine Zahl eintragen, z. B. 70 oder 42,3.");
+            return std::nullopt;
+        }
+        const auto whole = [&](int& out) {
+            if (*number != static_cast<int>(*number)) return false;
+            out = static_cast<int>(*number);
+            return true;
+        };
+        if (field.key == "columns" || field.key == "rows") {
+            if (std::abs(*number) > 1000 || !whole(field.key == "columns" ? spec.columns : spec.rows)) {
+                message.set(field.text + ": bitte eine ganze Zahl eintragen.");
+                return std::nullopt;
+            }
+        } else if (field.key == "width") {
+            spec.label_width = *number;
+        } else if (field.key == "height") {
+            spec.label_height = *number;
+        } else if (field.key == "top") {
+            spec.top = *number;
+        } else if (field.key == "left") {
+            spec.left = *number;
+        } else if (field.key == "pitch_x") {
+            spec.pitch_x = *number;
+        } else if (field.key == "pitch_y") {
+            spec.pitch_y = *number;
+        } else if (field.key == "radius") {
+            spec.corner_radius = *number;
+        }
+    }
+    return spec;
+}
+
+void OwnSheetDialog::update_picture() {
+    message.set("");
+    std::optional<OwnSheetSpec> spec = typed();
+    LabelSheet sheet;
+    try {
+        if (spec) {
+            // The picture does not need a name yet.
+            if (spec->name.find_first_not_of(" \t") == std::string::npos) spec->name = "Bogen";
+            sheet = own_sheet(*spec);
+            message.set(sheet.description);
+        }
+    } catch (const PrintError& error) {
+        message.set(error.what());
+        spec.reset();
+    }
+    if (!spec) {
+        root.call(image_, "blank");
+        return;
+    }
+    LabelPrintOptions options;
+    options.sheet = &sheet;
+    show_in_photo(root, image_, render_preview(LabelList{}, options, picture_width, picture_height));
+}
+
+void OwnSheetDialog::save() {
+    if (closing()) return;
+    const std::optional<OwnSheetSpec> spec = typed();
+    if (!spec) return;
+    try {
+        save_own_template(*spec, directory);
+        saved(own_sheet(*spec));
+    } catch (const PrintError& error) {
+        message.set(error.what());
+        return;
+    } catch (const FileError& error) {
+        show_error(root, dialog_title, user_message(error), top);
+        return;
+    }
+    close_window();
+}
