@@ -96,7 +96,7 @@ PrintDialog::PrintDialog(DialogOwner& parent, tk::Interp& root, Config& config, 
         // Nothing selected: the selection is no choice now, whatever was kept.
         const bool can_select = !this->addresses.screen.selected.empty();
         choice.set(choice_word(saved.choice == AddressChoice::selected && !can_select ? AddressChoice::all_active
-                                                                                       : saved.choice));
+                                                                                      : saved.choice));
         image_ = root.unique_name("preview");
         root.call("image", "create", "photo", image_);
         build_layout();
@@ -129,9 +129,7 @@ PrintDialog::~PrintDialog() {
     }
 }
 
-std::string PrintDialog::choice_button(AddressChoice which) const {
-    return top + ".left.choice." + choice_word(which);
-}
+std::string PrintDialog::choice_button(AddressChoice which) const { return top + ".left.choice." + choice_word(which); }
 
 void PrintDialog::build_layout() {
     const std::string left = top + ".left";
@@ -158,7 +156,8 @@ void PrintDialog::build_layout() {
     root.call("label", preview_label(), "-image", image_, "-borderwidth", 1, "-relief", "sunken", "-cursor", "hand2");
     root.call("pack", preview_label());
     root.call("label", right + ".hint", "-text",
-              "Ein Klick auf ein Etikett markiert es\nals schon benutzt oder wieder als frei.", "-foreground", "gray30");
+              "Ein Klick auf ein Etikett markiert es\nals schon benutzt oder wieder als frei.", "-foreground",
+              "gray30");
     root.call("pack", right + ".hint", "-pady", tk::list({4, 0}));
     root.call("label", count_label(), "-textvariable", count_text.name());
     root.call("pack", count_label(), "-pady", 4);
@@ -281,7 +280,8 @@ void PrintDialog::fill_sheet_list() {
     if (job_running_) return;
     listed = print_sheet_catalog().search(search.get());
     std::vector<tk::Obj> words{tk::Obj(sheet_list()), tk::Obj("insert"), tk::Obj("end")};
-    for (const LabelSheet* listed_sheet : listed) words.emplace_back(shortened_utf8(sheet_list_line(*listed_sheet), 200));
+    for (const LabelSheet* listed_sheet : listed)
+        words.emplace_back(shortened_utf8(sheet_list_line(*listed_sheet), 200));
     root.call(sheet_list(), "delete", 0, "end");
     if (!listed.empty()) root.eval(words);
     root.call(found_label(), "configure", "-text", listed.empty() ? "Kein Bogen gefunden" : "");
@@ -518,8 +518,8 @@ void PrintDialog::show_job(bool running) {
     job_running_ = running;
     if (!root.window_exists(top)) return;
     const char* state = running ? "disabled" : "normal";
-    std::vector<std::string> widgets = {search_entry(), sheet_list(),     own_sheet_button(), start_entry(),
-                                        sender_check(), free_all_button(), save_button(),     close_button()};
+    std::vector<std::string> widgets = {search_entry(), sheet_list(),      own_sheet_button(), start_entry(),
+                                        sender_check(), free_all_button(), save_button(),      close_button()};
     for (const AddressChoice which : address_choices) widgets.push_back(choice_button(which));
     if (!printers.empty()) widgets.insert(widgets.end(), {print_button(), printer_setup_button()});
     for (const std::string& widget : widgets) root.call(widget, "configure", "-state", state);
@@ -644,7 +644,8 @@ void PrintDialog::dialog_gone() {
 void PrintDialog::open_printer_setup() {
     if (job_running_ || printers.empty()) return;
     child_.reset();
-    open_child(std::make_unique<PrinterSetupDialog>(static_cast<DialogOwner&>(*this), root, config, printer_name.get(), *sheet_));
+    open_child(std::make_unique<PrinterSetupDialog>(static_cast<DialogOwner&>(*this), root, config, printer_name.get(),
+                                                    *sheet_));
 }
 
 void PrintDialog::open_own_sheet() {

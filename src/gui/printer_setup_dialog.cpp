@@ -63,12 +63,12 @@ PrinterSetupDialog::PrinterSetupDialog(DialogOwner& parent, tk::Interp& root, Co
             root.call("label", values + "." + field.name + "_label", "-text", field.text, "-anchor", "w");
             root.call("entry", values + "." + field.name, "-width", 8, "-textvariable", field.variable.name());
             root.call("grid", values + "." + field.name + "_label", "-row", row, "-column", 0, "-sticky", "w");
-            root.call("grid", values + "." + field.name, "-row", row, "-column", 1, "-sticky", "w", "-padx", 6,
-                      "-pady", 2);
+            root.call("grid", values + "." + field.name, "-row", row, "-column", 1, "-sticky", "w", "-padx", 6, "-pady",
+                      2);
             ++row;
         }
-        root.call("label", values + ".hint", "-text", "weiter links oder oben: mit Minus, z. B. -1,5",
-                  "-foreground", "gray30");
+        root.call("label", values + ".hint", "-text", "weiter links oder oben: mit Minus, z. B. -1,5", "-foreground",
+                  "gray30");
         root.call("grid", values + ".hint", "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w");
 
         root.call("label", message_label(), "-textvariable", message.name(), "-foreground", "firebrick", "-justify",

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const LabelCell& cell : sheet.cells) {
         const TextBox room = typesetter.text_area(cell.x, cell.y);
         for (const TextBox& box : typesetter.boxes(cell.x, cell.y)) {
-            if (box.x < room.x - slack || box.x + box.width > room.x + room.width + slack) fail("line too wide", box.width);
+            if (box.x < room.x - slack || box.x + box.width > room.x + room.width + slack)
+                fail("line too wide", box.width);
             if (box.y < room.y - slack || box.y + box.height > room.y + room.height + slack) {
                 fail("line outside the label's height", box.y);
             }

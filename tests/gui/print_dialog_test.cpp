@@ -8,13 +8,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "gui_fixture.h"
 #include "menu_bar.h"
 #include "pdf_words.h"
+#include "print/glabels_templates.h"
 #include "print/label_sheet.h"
 #include "private_cups.h"
+#include "search_field.h"
 
 namespace {
 
@@ -356,8 +359,9 @@ TEST_F(PrintDialogTest, AFailedSaveIsShownAndWritesNothing) {
     EXPECT_EQ(read_text_file(config_file()), settings_before);
 
     // No address fits: nothing can be saved, and no file is asked for.
-    write_addresses(address_file_of({record_json(0, "x", "", std::string(60, 'W'), "1")}));
     restart();
+    write_addresses(address_file_of({record_json(0, "x", "", std::string(60, 'W'), "1")}));
+    start();
     const std::string again = open_dialog();
     EXPECT_EQ(unfit_lines(again), std::vector<std::string>{std::string(60, 'W')});
     EXPECT_EQ(text_of(count(again)), "0 Etiketten auf 0 Seiten");
@@ -416,6 +420,335 @@ TEST_F(PrintDialogTest, WithoutAPrinterPrintingIsOff) {
     EXPECT_EQ(eval(save(d), "cget", "-state"), "normal");
 }
 
+// The words "Name<n>" of a saved PDF, page by page, with the cell (from 1) of each.
+std::vector<std::vector<std::pair<std::string, int>>> names_in_cells(const std::string& pdf, const LabelSheet& sheet) {
+    std::vector<std::vector<std::pair<std::string, int>>> pages;
+    for (const PdfPage& page : read_pdf_words(pdf)) {
+        std::vector<std::pair<std::string, int>> names;
+        for (const PdfWord& word : page.words) {
+            if (word.text.starts_with("Kunde")) {
+                names.emplace_back(word.text, cell_at(sheet, word.x + 1, word.y + word.height / 2));
+            }
+        }
+        pages.push_back(names);
+    }
+    return pages;
+}
+
+// Eight customers: the active ones in Hamburg and Bremen, one inactive in
+// Hamburg, with counts of 1 and 2.
+std::string customers() {
+    std::vector<std::string> records;
+    const char* towns[] = {"20095 Hamburg", "28195 Bremen"};
+    for (int i = 0; i < 8; ++i) {
+        records.push_back(record_json(i, i == 7 ? "" : "x", "", "Kunde" + std::to_string(i), i % 3 == 0 ? "2" : "1",
+                                      "Weg " + std::to_string(i), towns[i % 2]));
+    }
+    return address_file_of(records);
+}
+
+TEST_F(PrintDialogTest, PrintsAllActiveTheShownOrTheSelectedAddressesInTheTablesOrder) {
+    write_addresses(customers());
+    start();
+    // Searched for Hamburg: customers 0, 2, 4 and 6.
+    tcl().call(SearchField::entry_path, "insert", "end", "Hamburg");
+    settle();
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"0", "2", "4", "6"}));
+    // Descending by name: 6, 4, 2, 0; then 4 and 0 selected.
+    const auto [hx, hy] = heading_point(2);
+    click(Application::table_path, hx, hy);
+    ASSERT_EQ(table_ids(), (std::vector<std::string>{"6", "4", "2", "0"}));
+    const auto [x4, y4] = row_point("4");
+    click(Application::table_path, x4, y4);
+    const auto [x0, y0] = row_point("0");
+    click(Application::table_path, x0, y0, "Control");
+    ASSERT_EQ(selected_ids(), (std::vector<std::string>{"4", "0"}));
+
+    const std::string d = open_dialog();
+    const LabelSheet& sheet = built_in_sheets().front();
+    struct Case {
+        std::string word;
+        std::string count;
+        std::vector<std::pair<std::string, int>> names;
+    };
+    const std::vector<Case> cases = {
+        // Every active address, hidden rows too, each as often as its count, in the table's order.
+        {"alle",
+         "10 Etiketten auf 1 Seite",
+         {{"Kunde6", 1},
+          {"Kunde6", 2},
+          {"Kunde5", 3},
+          {"Kunde4", 4},
+          {"Kunde3", 5},
+          {"Kunde3", 6},
+          {"Kunde2", 7},
+          {"Kunde1", 8},
+          {"Kunde0", 9},
+          {"Kunde0", 10}}},
+        {"angezeigt",
+         "6 Etiketten auf 1 Seite",
+         {{"Kunde6", 1}, {"Kunde6", 2}, {"Kunde4", 3}, {"Kunde2", 4}, {"Kunde0", 5}, {"Kunde0", 6}}},
+        {"ausgewaehlt", "3 Etiketten auf 1 Seite", {{"Kunde4", 1}, {"Kunde0", 2}, {"Kunde0", 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::size_t before = preview_pixels(d);
+        click_button(choice(d, c.word));
+        EXPECT_EQ(text_of(count(d)), c.count);
+        if (c.word != "alle") {
+            EXPECT_NE(preview_pixels(d), before) << "the preview follows at once";
+        }
+        EXPECT_NE(saved_settings().find("auswahl = " + std::string(c.word == "ausgewaehlt" ? "ausgewählt" : c.word)),
+                  std::string::npos);
+        const auto pages = names_in_cells(saved_pdf(d, "etiketten-" + c.word + ".pdf"), sheet);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0], c.names);
+    }
+}
+
+TEST_F(PrintDialogTest, TheChoiceOfAddressesIsKeptAndANewSelectionIsNeeded) {
+    write_addresses(customers());
+    write_text_file(config_file(), read_text_file(config_file()) + "[etiketten]\nauswahl = ausgewählt\n");
+    start();
+    // Nothing is selected: the selection cannot be chosen, all active are shown.
+    std::string d = open_dialog();
+    EXPECT_EQ(eval("set", eval(choice(d, "alle"), "cget", "-variable")), "alle");
+    EXPECT_EQ(text_of(count(d)), "10 Etiketten auf 1 Seite");
+    key(search(d), "Escape");
+    const auto [x, y] = row_point("3");
+    click(Application::table_path, x, y);
+    d = open_dialog();
+    EXPECT_EQ(eval("set", eval(choice(d, "alle"), "cget", "-variable")), "ausgewaehlt");
+    EXPECT_EQ(text_of(count(d)), "2 Etiketten auf 1 Seite");
+    // The sheet chosen is kept too, when the dialog closes without printing.
+    choose(d, "Igepa EA-700x423");
+    key(search(d), "Escape");
+    EXPECT_NE(saved_settings().find("bogen = Igepa EA-700x423"), std::string::npos) << saved_settings();
+    d = open_dialog();
+    EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Igepa EA-700x423\n"));
+}
+
+TEST_F(PrintDialogTest, UsedPositionsAreClickedSkippedAndTheRestOfTheLastSheetOffered) {
+    write_addresses(address_file_of({record_json(0, "x", "", "Kunde0", "19")}));
+    start();
+    std::string d = open_dialog();
+    const LabelSheet& sheet = built_in_sheets().front();
+    const std::size_t empty_sheet = preview_pixels(d);
+    // Positions 1, 2 and 5 were used on this sheet.
+    for (int position : {1, 2, 5}) click_cell(d, sheet, position);
+    EXPECT_EQ(eval(start_entry(d), "get"), "3");
+    EXPECT_EQ(text_of(count(d)), "19 Etiketten auf 1 Seite");
+    click_cell(d, sheet, 2);  // free again
+    EXPECT_EQ(eval(start_entry(d), "get"), "2");
+    EXPECT_NE(preview_pixels(d), empty_sheet);
+    click_cell(d, sheet, 2);
+    click_cell(d, sheet, 24);
+    EXPECT_EQ(text_of(count(d)), "19 Etiketten auf 1 Seite");
+    click_cell(d, sheet, 22);
+    click_cell(d, sheet, 23);
+    EXPECT_EQ(text_of(count(d)), "19 Etiketten auf 2 Seiten");
+    click_cell(d, sheet, 22);
+    click_cell(d, sheet, 23);
+
+    std::vector<std::pair<std::string, int>> expected;
+    for (int position = 3; position <= 22; ++position) {
+        if (position != 5) expected.emplace_back("Kunde0", position);
+    }
+    const auto pages = names_in_cells(saved_pdf(d, "etiketten.pdf"), sheet);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], expected);
+    // Position 23 is still free on this sheet; 24 was used before.
+    EXPECT_NE(saved_settings().find("[etiketten-frei]\nzweckform_203475 = 23\n"), std::string::npos)
+        << saved_settings();
+
+    // Offered the next time this sheet is chosen: only position 23 is free.
+    key(search(d), "Escape");
+    d = open_dialog();
+    EXPECT_EQ(text_of(note(d)),
+              "Vom letzten Druck auf diesem Bogen sind noch die Positionen 23 frei. \"Alle Positionen frei\" nimmt "
+              "einen neuen Bogen.");
+    EXPECT_EQ(eval(start_entry(d), "get"), "23");
+    EXPECT_EQ(text_of(count(d)), "19 Etiketten auf 2 Seiten");
+    // Another sheet has its own; back on this one, they are offered again.
+    choose(d, "Igepa EA-700x423");
+    EXPECT_EQ(text_of(note(d)), "");
+    EXPECT_EQ(eval(start_entry(d), "get"), "1");
+    choose(d, "Zweckform 3475");
+    EXPECT_EQ(eval(start_entry(d), "get"), "23");
+    click_button(free_all(d));
+    EXPECT_EQ(eval(start_entry(d), "get"), "1");
+    EXPECT_EQ(text_of(count(d)), "19 Etiketten auf 1 Seite");
+    // The start position is the quick way: it marks the positions before it.
+    set_start(d, "10");
+    EXPECT_EQ(text_of(count(d)), "19 Etiketten auf 2 Seiten");
+}
+
+TEST_F(PrintDialogTest, AfterEveryChangeTheDialogShowsThatStateAndListsWhatDoesNotFit) {
+    // Fits the 70 mm labels, not the 48 mm ones of Herma 5051.
+    write_addresses(address_file_of({record_json(0, "x", "", "Kunde0", "30"),
+                                     record_json(1, "x", "Nordsee Fischhandel und Räucherei GmbH", "Kunde1", "2")}));
+    start();
+    std::string d = open_dialog();
+    if (listed(d).size() == built_in_sheets().size()) GTEST_SKIP() << "glabels-data is not installed";
+    EXPECT_EQ(text_of(count(d)), "32 Etiketten auf 2 Seiten");
+    EXPECT_FALSE(shown(unfit(d)));
+    const std::size_t on_3475 = preview_pixels(d);
+
+    choose(d, "Herma 5051");
+    EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Herma 5051\n"));
+    EXPECT_EQ(text_of(count(d)), "30 Etiketten auf 1 Seite");
+    EXPECT_TRUE(shown(unfit(d)));
+    EXPECT_EQ(unfit_lines(d), std::vector<std::string>{"Nordsee Fischhandel und Räucherei GmbH, Kunde1"});
+    EXPECT_EQ(text_of(d + ".left.unfit.heading"),
+              "1 Adresse passt nicht auf diesen Bogen (auch nicht in 8 pt) und fehlt in der Vorschau:");
+    EXPECT_NE(preview_pixels(d), on_3475);
+    EXPECT_EQ(text_of(status(d)), "");
+
+    // Saving asks whether to leave it out: "no" writes nothing, "yes" the others.
+    answer_next_message_box("no");
+    click_button(save(d));
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].message,
+              "1 Adresse passt nicht auf diesen Bogen, auch nicht in 8 pt (siehe Liste). Ohne sie fortfahren?");
+    EXPECT_TRUE(save_dialogs.empty());
+    answer_next_message_box("yes");
+    const std::string pdf = saved_pdf(d, "ohne.pdf");
+    ASSERT_FALSE(pdf.empty());
+    const auto pages = read_pdf_words(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(page_text(pages[0]).find("Kunde1"), std::string::npos);
+
+    // Back on a sheet where it fits, nothing of that state is left.
+    choose(d, "Zweckform 3475");
+    EXPECT_FALSE(shown(unfit(d)));
+    EXPECT_EQ(text_of(count(d)), "32 Etiketten auf 2 Seiten");
+    EXPECT_EQ(preview_pixels(d), on_3475);
+    EXPECT_EQ(text_of(status(d)), "") << "the message of the save is of the state before";
+}
+
+TEST_F(PrintDialogTest, ASenderTooLongForOneLineIsSaidAndPrintsNothing) {
+    write_config(data_dir.path(), export_dir.path(), {std::string(150, 'S'), "", "", ""});
+    start();
+    const std::string d = open_dialog();
+    EXPECT_EQ(text_of(count(d)), "");
+    EXPECT_TRUE(text_of(status(d)).starts_with("Die Absenderzeile \"" + std::string(150, 'S') + "\" passt nicht"))
+        << text_of(status(d));
+    answer_next_message_box("ok");
+    click_button(save(d));
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_TRUE(message_boxes[0].message.ends_with("\n\nEs wurde nichts gespeichert.")) << message_boxes[0].message;
+    // Without the sender, the labels print.
+    click_button(sender(d));
+    EXPECT_EQ(text_of(status(d)), "");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seite");
+}
+
+TEST_F(PrintDialogTest, HugeFieldsOpenTheDialogAndShowOnlyTheirStart) {
+    write_addresses(address_file_of({record_json(0, "x", "", std::string(200 * 1024, 'N'), "1"),
+                                     record_json(1, "x", std::string(300000, 'F'), "Zweiter", "1"),
+                                     record_json(2, "x", "", "Kunde2", "1")}));
+    start();
+    const std::string d = open_dialog();
+    EXPECT_EQ(text_of(count(d)), "1 Etikett auf 1 Seite");
+    const std::vector<std::string> lines = unfit_lines(d);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(79, 'N') + "…");
+    EXPECT_EQ(lines[1], std::string(79, 'F') + "…");
+    answer_next_message_box("yes");
+    const auto pages = read_pdf_words(saved_pdf(d, "etiketten.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(page_text(pages[0]).find("Kunde2"), std::string::npos);
+}
+
+TEST_F(PrintDialogTest, ALongJobShowsItsPagesAndStoppedWritesNothing) {
+    // 4,800 labels: 200 pages.
+    write_addresses(address_file_of({record_json(0, "x", "", "Kunde0", "4800")}));
+    start();
+    const std::string d = open_dialog();
+    EXPECT_EQ(text_of(count(d)), "4800 Etiketten auf 200 Seiten");
+    answer_next_message_box("yes");
+    answer_next_save_dialog(export_dir.file("gross.pdf"));
+    std::string seen;
+    when_window_appears(cancel(d), [&] {
+        seen = text_of(progress(d));
+        EXPECT_EQ(eval(save(d), "cget", "-state"), "disabled");
+        EXPECT_EQ(eval(sheets(d), "cget", "-state"), "disabled");
+        click_button(cancel(d));
+    });
+    click_button(save(d));
+    wait_for_answers();
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].message, "Es werden 200 Seiten gedruckt. Fortfahren?");
+    EXPECT_TRUE(seen.starts_with("Seite ")) << seen;
+    EXPECT_TRUE(seen.ends_with(" von 200")) << seen;
+    wait_for([&] { return text_of(status(d)).starts_with("Abgebrochen"); }, "the job to stop");
+    EXPECT_EQ(entries_of(export_dir.path()), std::set<std::string>{});
+    EXPECT_FALSE(shown(cancel(d)));
+    EXPECT_EQ(eval(save(d), "cget", "-state"), "normal");
+    EXPECT_EQ(saved_settings().find("[etiketten-frei]"), std::string::npos);
+
+    // Escape stops it too, and leaves the dialog open.
+    answer_next_message_box("yes");
+    answer_next_save_dialog(export_dir.file("gross.pdf"));
+    when_window_appears(cancel(d), [&] { key(d, "Escape"); });
+    click_button(save(d));
+    wait_for_answers();
+    EXPECT_EQ(open_dialogs(), std::vector<std::string>{d});
+    EXPECT_EQ(entries_of(export_dir.path()), std::set<std::string>{});
+
+    // Let run, it writes the whole document.
+    answer_next_message_box("yes");
+    answer_next_save_dialog(export_dir.file("gross.pdf"));
+    click_button(save(d));
+    wait_for_answers();
+    EXPECT_EQ(read_pdf_words(read_text_file(export_dir.file("gross.pdf"))).size(), 200u);
+    EXPECT_FALSE(shown(cancel(d)));
+}
+
+TEST_F(PrintDialogTest, ASheetOfOnesOwnIsSavedAsATemplateAndChosen) {
+    start();
+    const std::string d = open_dialog();
+    click_button(own(d));
+    std::vector<std::string> dialogs = open_dialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    const std::string o = dialogs.back();
+    EXPECT_EQ(eval("wm", "title", o), "Eigener Bogen");
+    EXPECT_EQ(eval("grab", "current"), o);
+    EXPECT_EQ(eval("wm", "transient", o), d);
+    const auto set_field = [&](const std::string& field, const std::string& value) {
+        eval(o + ".fields." + field, "delete", 0, "end");
+        eval(o + ".fields." + field, "insert", 0, value);
+        settle();
+    };
+    const std::size_t picture = std::hash<std::string>{}(eval(eval(o + ".picture", "cget", "-image"), "data"));
+    set_field("rows", "9");
+    EXPECT_NE(std::hash<std::string>{}(eval(eval(o + ".picture", "cget", "-image"), "data")), picture) << "live";
+    EXPECT_EQ(text_of(o + ".message"), "Die Etiketten reichen über das Blatt hinaus (A4: 210 x 297 mm).");
+    set_field("height", "32");
+    set_field("pitch_y", "32");
+    set_field("top", "4,5");
+    EXPECT_EQ(text_of(o + ".message"), "Adress-Etiketten 70 x 32 mm, 3 x 9 auf A4");
+    // Without a name it is not saved.
+    click_button(o + ".buttons.save");
+    EXPECT_EQ(text_of(o + ".message"), "Bitte dem Bogen einen Namen geben (Marke und Artikel).");
+    set_field("name", "Hausmarke 32");
+    click_button(o + ".buttons.save");
+    EXPECT_EQ(open_dialogs(), std::vector<std::string>{d});
+    EXPECT_EQ(eval("grab", "current"), d) << "back to the print dialog";
+
+    const std::string file = home.file(".glabels/Hausmarke 32.template");
+    ASSERT_TRUE(path_exists(file));
+    std::ostringstream notes;
+    const auto read = load_user_templates({home.file(".glabels")}, notes);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].name, "Hausmarke 32");
+    EXPECT_EQ(read[0].cells.size(), 27u);
+    EXPECT_NEAR(read[0].cells[3].y, mm(4.5 + 32), 1e-6);
+    EXPECT_TRUE(text_of(chosen(d)).starts_with("Gewählt: Hausmarke 32\nAdress-Etiketten 70 x 32 mm, 3 x 9 auf A4"));
+    EXPECT_EQ(listed(d)[built_in_sheets().size()], "Hausmarke 32");
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 1 Seite");
+}
+
 class PrintingTest : public PrintDialogTest {
 protected:
     void SetUp() override {
@@ -447,7 +780,7 @@ TEST_F(PrintingTest, PrintsWhatThePdfHoldsOnTheChosenPrinter) {
     // Sent as drawn: no scaling to the printable area.
     const std::string options = read_text_file(cups->options("etiketten"));
     EXPECT_NE(options.find("print-scaling=none"), std::string::npos) << options;
-    EXPECT_NE(options.find("fit-to-page=false"), std::string::npos) << options;
+    EXPECT_NE(options.find("nofit-to-page"), std::string::npos) << options;
 
     // The same labels as the PDF, word for word and where they stand.
     const auto sent = read_pdf_words(saved_pdf(d, "etiketten.pdf"));
@@ -488,6 +821,107 @@ TEST_F(PrintingTest, APrinterThatRefusesIsShownAndNothingIsKept) {
     EXPECT_EQ(message_boxes[0].parent, d);
     EXPECT_EQ(read_text_file(config_file()), settings_before);
     EXPECT_FALSE(path_exists(cups->output("angehalten")));
+}
+
+TEST_F(PrintingTest, TheCalibrationOfAPrinterMovesWhatItGetsButNotASavedPdf) {
+    start();
+    const std::string d = open_dialog();
+    const auto plain = read_pdf_words(saved_pdf(d, "vorher.pdf"));
+    click_button(setup(d));
+    const std::vector<std::string> dialogs = open_dialogs();
+    ASSERT_EQ(dialogs.size(), 2u);
+    const std::string s = dialogs.back();
+    EXPECT_EQ(eval("wm", "title", s), "Drucker einrichten");
+    EXPECT_EQ(eval("grab", "current"), s);
+    EXPECT_EQ(eval(s + ".values.right", "get"), "0");
+    EXPECT_EQ(eval(s + ".values.scale", "get"), "100");
+
+    // The test page goes to the chosen printer, on the sheet's page.
+    click_button(s + ".test");
+    const std::string test_page = cups->arrived("etiketten");
+    ASSERT_FALSE(test_page.empty()) << cups->log();
+    const auto page = read_pdf_words(test_page);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_NE(page_text(page[0]).find("Testseite für den Drucker \"etiketten\""), std::string::npos);
+    EXPECT_TRUE(text_of(s + ".message").starts_with("Die Testseite ist an den Drucker gegangen"))
+        << text_of(s + ".message");
+
+    const auto set_field = [&](const std::string& field, const std::string& value) {
+        eval(s + ".values." + field, "delete", 0, "end");
+        eval(s + ".values." + field, "insert", 0, value);
+    };
+    set_field("right", "zwei");
+    click_button(s + ".buttons.save");
+    EXPECT_EQ(text_of(s + ".message"), "Bitte in jedes Feld eine Zahl eintragen, z. B. 1,5 oder -0,5 (Maßstab: 100).");
+    set_field("right", "2");
+    set_field("down", "-1,5");
+    click_button(s + ".buttons.save");
+    EXPECT_EQ(open_dialogs(), std::vector<std::string>{d});
+    EXPECT_EQ(eval("grab", "current"), d);
+    EXPECT_NE(saved_settings().find("[drucker-einrichtung]\netiketten = 2 -1.5 100\n"), std::string::npos)
+        << saved_settings();
+
+    // What the printer gets is drawn 2 mm further left and 1.5 mm lower.
+    std::filesystem::remove(cups->output("etiketten"));
+    click_button(print(d));
+    const auto printed = read_pdf_words(cups->arrived("etiketten"));
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(printed[0].words.size(), plain[0].words.size());
+    for (std::size_t w = 0; w < plain[0].words.size(); ++w) {
+        EXPECT_EQ(printed[0].words[w].text, plain[0].words[w].text);
+        EXPECT_NEAR(printed[0].words[w].x, plain[0].words[w].x - mm(2), 0.05);
+        EXPECT_NEAR(printed[0].words[w].y, plain[0].words[w].y + mm(1.5), 0.05);
+    }
+    // A saved PDF stays as the sheet has it.
+    const auto saved = read_pdf_words(saved_pdf(d, "nachher.pdf"));
+    ASSERT_EQ(saved.size(), 1u);
+    for (std::size_t w = 0; w < plain[0].words.size(); ++w) {
+        EXPECT_NEAR(saved[0].words[w].x, plain[0].words[w].x, 0.01);
+        EXPECT_NEAR(saved[0].words[w].y, plain[0].words[w].y, 0.01);
+    }
+    // Another printer has none.
+    eval(printer(d), "set", "zweiter");
+    click_button(print(d));
+    const auto other = read_pdf_words(cups->arrived("zweiter"));
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_NEAR(other[0].words[0].x, plain[0].words[0].x, 0.01);
+}
+
+TEST_F(PrintingTest, AStoppedPrintSendsNoJob) {
+    write_addresses(address_file_of({record_json(0, "x", "", "Kunde0", "2400")}));
+    start();
+    const std::string d = open_dialog();
+    answer_next_message_box("yes");
+    when_window_appears(cancel(d), [&] { click_button(cancel(d)); });
+    click_button(print(d));
+    wait_for_answers();
+    wait_for([&] { return text_of(status(d)).starts_with("Abgebrochen"); }, "the job to stop");
+    cupsSetServer(nullptr);
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "etiketten", 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(path_exists(cups->output("etiketten")));
+}
+
+TEST_F(PrintingTest, ARollProductPrintsOneLabelPerPageOfItsSize) {
+    start();
+    const std::string d = open_dialog();
+    type(search(d), "dymo 99012");
+    tcl().call("event", "generate", search(d), "<KeyPress-Return>");
+    settle();
+    EXPECT_EQ(text_of(count(d)), "6 Etiketten auf 6 Seiten");
+    click_button(print(d));
+    const auto pages = read_pdf_words(cups->arrived("etiketten"));
+    ASSERT_EQ(pages.size(), 6u);
+    const char* names[] = {"Zora", "Anna", "Anna", "Max", "Max", "Max"};
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_NEAR(pages[p].width, mm(89), 0.01);
+        EXPECT_NEAR(pages[p].height, mm(36), 0.01);
+        EXPECT_NE(page_text(pages[p]).find(names[p]), std::string::npos) << page_text(pages[p]);
+    }
+    // Each label a page: nothing is left of a roll to offer next time.
+    EXPECT_EQ(saved_settings().find("[etiketten-frei]"), std::string::npos) << saved_settings();
 }
 
 }  // namespace
