@@ -85,9 +85,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # packages that only the build needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Printing: the libraries (cairo, pango, libcups) come from dpkg-shlibdeps;
-# the labels are set in DejaVu Sans, which no library names. The label
+# the labels are set in DejaVu Sans, which no library names, and in its
+# condensed face where a line is too long for the normal one. The label
 # designer's sheet collection adds its sheets to the built-in ones.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "glabels-data")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "glabels-data, fonts-dejavu-extra")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

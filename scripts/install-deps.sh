@@ -8,7 +8,7 @@ packages=(
   tcl-dev tk-dev libx11-dev
   nlohmann-json3-dev libxxhash-dev
   libgtest-dev
-  xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core
+  xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core fonts-dejavu-extra
   openbox imagemagick
   clang libclang-rt-14-dev clang-format clang-tidy python3
   dpkg-dev file desktop-file-utils appstream groff-base

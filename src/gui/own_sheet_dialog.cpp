@@ -91,6 +91,7 @@ OwnSheetDialog::OwnSheetDialog(DialogOwner& parent, tk::Interp& root, std::funct
         root.call("pack", cancel_button(), "-side", "right");
         root.call("pack", save_button(), "-side", "right", "-padx", 6);
         update_picture();
+        root.call("focus", entry("name"));
     } catch (...) {
         destroy_toplevel();
         throw;
@@ -163,6 +164,8 @@ void OwnSheetDialog::update_picture() {
         message.set(error.what());
         spec.reset();
     }
+    // The sheet's description in black, what is wrong in red.
+    root.call(message_label(), "configure", "-foreground", spec ? "black" : "firebrick");
     if (!spec) {
         root.call(image_, "blank");
         return;
@@ -181,6 +184,7 @@ void OwnSheetDialog::save() {
         saved(own_sheet(*spec));
     } catch (const PrintError& error) {
         message.set(error.what());
+        root.call(message_label(), "configure", "-foreground", "firebrick");
         return;
     } catch (const FileError& error) {
         show_error(root, dialog_title, user_message(error), top);

@@ -112,6 +112,7 @@ PrintDialog::PrintDialog(DialogOwner& parent, tk::Interp& root, Config& config, 
         root.call(chosen_label(), "configure", "-text", "Gewählt: " + sheet_->name + "\n" + sheet_->description);
         root.call(start_entry(), "configure", "-to", static_cast<long long>(sheet_->cells.size()));
         fill_sheet_list();
+        take_choice();
         update_state();
         place();
     } catch (...) {
@@ -144,6 +145,7 @@ void PrintDialog::build_layout() {
                   "-value", choice_word(which), "-anchor", "w", "-command",
                   command("Was wird gedruckt", [this](tk::Args) {
                       remember_choices();
+                      take_choice();
                       update_state();
                   }));
         root.call("pack", choice_button(which), "-fill", "x", "-padx", 4);
@@ -303,6 +305,7 @@ void PrintDialog::pick_listed_sheet() {
 void PrintDialog::choose_sheet(const LabelSheet& chosen) {
     if (job_running_) return;
     sheet_ = &chosen;
+    fits_.clear();  // a sheet saved anew under its name has other measures
     note.set("");
     root.call(chosen_label(), "configure", "-text",
               "Gewählt: " + shortened_utf8(chosen.name, 200) + "\n" + shortened_utf8(chosen.description, 200));
@@ -397,26 +400,31 @@ LabelPrintOptions PrintDialog::options() const {
     return chosen;
 }
 
+// The labels of the addresses chosen; their counts are checked here.
+void PrintDialog::take_choice() {
+    labels_ = {};
+    choice_problem_.clear();
+    try {
+        labels_ = labels_of_choice(addresses.screen, choice_of(choice.get()));
+    } catch (const InvalidCountError& error) {
+        choice_problem_ = std::string(error.what()) + ". Bitte die Anzahl korrigieren.";
+    }
+}
+
 // Everything the dialog shows follows from the sheet, the choice, the used
 // positions and the sender: made anew from them after each change.
 void PrintDialog::update_state() {
     if (!sheet_ || job_running_) return;
     status.set("");
-    problem_.clear();
-    labels_ = {};
+    problem_ = choice_problem_;
     fit_ = {};
-    try {
-        labels_ = labels_of_choice(addresses.screen, choice_of(choice.get()));
-    } catch (const InvalidCountError& error) {
-        problem_ = std::string(error.what()) + ". Bitte die Anzahl korrigieren.";
-    }
     const std::optional<int> typed = start_number(start.get());
     if (problem_.empty() && (!typed || *typed < 1 || static_cast<std::size_t>(*typed) > sheet_->cells.size())) {
         problem_ = "Die Startposition muss zwischen 1 und " + std::to_string(sheet_->cells.size()) + " liegen.";
     }
     if (problem_.empty()) {
         try {
-            fit_ = check_fit(labels_, options());
+            fit_ = fits_.check(labels_, options());
         } catch (const PrintError& error) {
             problem_ = error.what();
         }

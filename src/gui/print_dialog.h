@@ -86,6 +86,7 @@ private:
     void show_start();
     void toggle_position(int x, int y);
     void free_all_positions();
+    void take_choice();
     void update_state();
     void show_unfit();
     LabelPrintOptions options() const;
@@ -117,6 +118,8 @@ private:
     bool showing_start_ = false;
     // What the dialog shows: the labels of the choice and which of them fit.
     LabelList labels_;
+    std::string choice_problem_;  // why the choice makes no labels, "" when it does
+    FitMemo fits_;
     FitCheck fit_;
     std::string problem_;  // why nothing can be printed now, "" when it can
     bool job_running_ = false;

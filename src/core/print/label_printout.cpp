@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <numbers>
 
 #include "system/atomic_file.h"
 #include "system/utf8.h"
@@ -185,6 +186,23 @@ void write_pdf(const LabelList& labels, const LabelPrintOptions& options,
         sink);
 }
 
+// A label's edge, with its rounded corners.
+void outline(cairo_t* cr, const LabelSheet& sheet, const LabelCell& cell) {
+    const double r = std::min(sheet.corner_radius, std::min(sheet.label_width, sheet.label_height) / 2);
+    if (r <= 0) {
+        cairo_rectangle(cr, cell.x, cell.y, sheet.label_width, sheet.label_height);
+        return;
+    }
+    const double right = cell.x + sheet.label_width;
+    const double bottom = cell.y + sheet.label_height;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, right - r, cell.y + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, right - r, bottom - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, cell.x + r, bottom - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, cell.x + r, cell.y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+    cairo_close_path(cr);
+}
+
 void cross_out(cairo_t* cr, const LabelSheet& sheet, const LabelCell& cell) {
     const double inset = std::min(sheet.label_width, sheet.label_height) * 0.12;
     cairo_move_to(cr, cell.x + inset, cell.y + inset);
@@ -209,9 +227,7 @@ Surface preview_surface(const LabelList& labels, const LabelPrintOptions& option
     // The outlines help to see the sheet; they are never printed.
     cairo_set_source_rgb(cr.get(), 0.7, 0.7, 0.7);
     cairo_set_line_width(cr.get(), 1 / scale);
-    for (const LabelCell& cell : sheet.cells) {
-        cairo_rectangle(cr.get(), cell.x, cell.y, sheet.label_width, sheet.label_height);
-    }
+    for (const LabelCell& cell : sheet.cells) outline(cr.get(), sheet, cell);
     cairo_stroke(cr.get());
     const std::vector<bool> used = used_cells(options);
     cairo_set_source_rgb(cr.get(), 0.75, 0.2, 0.2);
@@ -267,14 +283,41 @@ std::vector<int> free_positions_after(const LabelList& labels, const LabelPrintO
 }
 
 FitCheck check_fit(const LabelList& labels, const LabelPrintOptions& options) {
+    return FitMemo().check(labels, options);
+}
+
+void FitMemo::clear() {
+    sheet_ = nullptr;
+    sender_.clear();
+    fits_.clear();
+}
+
+FitCheck FitMemo::check(const LabelList& labels, const LabelPrintOptions& options) {
     check_options(options);
     const std::string sender = options.print_sender ? sender_line(options.sender) : std::string();
-    LabelTypesetter typesetter(*options.sheet, options.style);
+    if (options.sheet != sheet_ || sender != sender_) {
+        fits_.clear();
+        sheet_ = options.sheet;
+        sender_ = sender;
+    }
+    std::unique_ptr<LabelTypesetter> typesetter;  // made when a text is new
     FitCheck check;
     for (const LabelRun& run : labels.runs) {
-        try {
-            typesetter.set(sender, recipient_lines(run.record), run.record);
-        } catch (const LabelFitError&) {
+        const std::vector<std::string> lines = recipient_lines(run.record);
+        std::string key;
+        for (const std::string& line : lines) key.append(line).push_back('\n');
+        auto known = fits_.find(key);
+        if (known == fits_.end()) {
+            if (!typesetter) typesetter = std::make_unique<LabelTypesetter>(*options.sheet, options.style);
+            bool fits = true;
+            try {
+                typesetter->set(sender, lines, run.record);
+            } catch (const LabelFitError&) {
+                fits = false;
+            }
+            known = fits_.emplace(std::move(key), fits).first;
+        }
+        if (!known->second) {
             check.unfit.push_back(run.record);
             continue;
         }
@@ -377,9 +420,7 @@ std::string calibration_page_pdf(const LabelSheet& sheet, const std::string& pri
         [&](cairo_t* cr, cairo_surface_t*) {
             cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
             cairo_set_line_width(cr, 0.5);
-            for (const LabelCell& cell : sheet.cells) {
-                cairo_rectangle(cr, cell.x, cell.y, sheet.label_width, sheet.label_height);
-            }
+            for (const LabelCell& cell : sheet.cells) outline(cr, sheet, cell);
             cairo_stroke(cr);
             cairo_set_source_rgb(cr, 0, 0, 0);
             draw_rulers(cr, sheet);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "export/label_export.h"
@@ -57,6 +58,21 @@ struct FitCheck {
     std::vector<AddressRecord> unfit;
 };
 FitCheck check_fit(const LabelList& labels, const LabelPrintOptions& options);
+
+// The same, remembering for each address text whether it fits, as long as
+// the sheet, the style and the sender line stay the same: the print dialog
+// checks again after every change, and most changes move no text.
+class FitMemo {
+public:
+    FitCheck check(const LabelList& labels, const LabelPrintOptions& options);
+    // Forgets everything, for a sheet whose measures changed under its name.
+    void clear();
+
+private:
+    const LabelSheet* sheet_ = nullptr;
+    std::string sender_;
+    std::unordered_map<std::string, bool> fits_;  // by the recipient's lines
+};
 
 // Told after each page is drawn, with its number and the number of pages;
 // returning false stops the work, which then throws PrintCancelled.
