@@ -126,6 +126,36 @@ TEST(LabelJob, ListsTheAddressesThatDoNotFitAndKeepsTheOthers) {
     EXPECT_EQ(check_fit(labels, long_sender).unfit.size(), 2u);
 }
 
+TEST(LabelJob, WhatItRemembersOfTheFitHoldsOnlyForItsSheetAndSender) {
+    // A name as long as the 62 mm roll label does not take, which the wider
+    // room of the 70 mm labels does.
+    const LabelSheet& roll = built_in_sheets()[5];
+    const std::string words = "Hanseatische Feinkostgesellschaft fuer Kaffee Tee und Gewuerze mbH";
+    std::size_t length = 10;
+    while (length < words.size() &&
+           check_fit(collect_labels({address(1, words.substr(0, length), "1")}), options_for(roll)).unfit.empty()) {
+        ++length;
+    }
+    const LabelList labels = collect_labels({address(0, "Name0", "1"), address(1, words.substr(0, length), "1")});
+    FitMemo memo;
+    struct Step {
+        const LabelSheet* sheet;
+        bool print_sender;
+    };
+    const Step steps[] = {{&sheet_3475(), true}, {&roll, true}, {&roll, false}, {&sheet_3475(), true}, {&roll, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.sheet->name + (step.print_sender ? " with sender" : ""));
+        LabelPrintOptions options = options_for(*step.sheet);
+        options.print_sender = step.print_sender;
+        const FitCheck remembered = memo.check(labels, options);
+        const FitCheck fresh = check_fit(labels, options);
+        EXPECT_EQ(remembered.unfit.size(), fresh.unfit.size());
+        EXPECT_EQ(decimal_text(remembered.fitting.total), decimal_text(fresh.fitting.total));
+    }
+    EXPECT_TRUE(check_fit(labels, options_for(sheet_3475())).unfit.empty());
+    EXPECT_EQ(check_fit(labels, options_for(roll)).unfit.size(), 1u) << "the fixture shows the fault";
+}
+
 TEST(LabelJob, CorrectsWhatTheCalibratedPrinterDoesToThePage) {
     const LabelSheet& sheet = sheet_3475();
     const LabelList labels = collect_labels({address(0, "Name0", "3")});
