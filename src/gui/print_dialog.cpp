@@ -515,11 +515,8 @@ bool PrintDialog::job_may_start(const std::string& done) {
         return false;
     }
     const CountSum pages = count_pages(fit_.fitting, options()).pages;
-    if (pages > pages_without_asking &&
-        !ask_yes_no(root, dialog_title, "Es werden " + decimal_text(pages) + " Seiten gedruckt. Fortfahren?", top)) {
-        return false;
-    }
-    return true;
+    return pages <= pages_without_asking ||
+           ask_yes_no(root, dialog_title, "Es werden " + decimal_text(pages) + " Seiten gedruckt. Fortfahren?", top);
 }
 
 void PrintDialog::show_job(bool running) {

@@ -37,7 +37,7 @@ public:
     ~PrintDialog() override;
 
     // The widgets, for the window tests.
-    std::string choice_button(AddressChoice choice) const;
+    std::string choice_button(AddressChoice which) const;
     std::string search_entry() const { return top + ".left.search"; }
     std::string sheet_list() const { return top + ".left.sheets"; }
     std::string found_label() const { return top + ".left.found"; }
@@ -65,7 +65,7 @@ public:
     // The used positions of the first sheet, from 1.
     std::vector<int> used_positions() const;
 
-    void choose_sheet(const LabelSheet& sheet);
+    void choose_sheet(const LabelSheet& chosen);
     void save_pdf();
     void print();
 

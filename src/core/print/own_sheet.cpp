@@ -157,7 +157,7 @@ std::string save_own_template(const OwnSheetSpec& spec, const std::string& direc
     const std::string text = own_template_xml(spec);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    const std::string path = (std::filesystem::path(directory) / own_template_file_name(spec.name)).string();
+    std::string path = (std::filesystem::path(directory) / own_template_file_name(spec.name)).string();
     AtomicFileWriter file(path);
     file.write(text);
     file.commit();
