@@ -104,13 +104,17 @@ PrintDialog::PrintDialog(DialogOwner& parent, tk::Interp& root, Config& config, 
         find_printers();
         sheet_ = chosen.sheet;
         used_.assign(sheet_->cells.size(), false);
+        showing_start_ = true;
+        root.call(start_entry(), "configure", "-to", static_cast<long long>(sheet_->cells.size()));
+        showing_start_ = false;
         offer_remembered_positions();
+        show_start();
         if (chosen.fell_back) {
             note.set("Den gespeicherten Bogen \"" + shortened_utf8(saved.sheet_name, 200) +
                      "\" gibt es nicht mehr; gewählt ist \"" + chosen.sheet->name + "\".");
         }
-        root.call(chosen_label(), "configure", "-text", "Gewählt: " + sheet_->name + "\n" + sheet_->description);
-        root.call(start_entry(), "configure", "-to", static_cast<long long>(sheet_->cells.size()));
+        root.call(chosen_label(), "configure", "-text",
+                  "Gewählt: " + shortened_utf8(sheet_->name, 200) + "\n" + shortened_utf8(sheet_->description, 200));
         fill_sheet_list();
         take_choice();
         update_state();
@@ -304,21 +308,33 @@ void PrintDialog::pick_listed_sheet() {
 
 void PrintDialog::choose_sheet(const LabelSheet& chosen) {
     if (job_running_) return;
+    // Read before the spin box's new end, which would pull a larger start
+    // down to the last cell instead of back to the first.
+    const std::optional<int> position = start_number(start.get());
     sheet_ = &chosen;
     fits_.clear();  // a sheet saved anew under its name has other measures
     note.set("");
     root.call(chosen_label(), "configure", "-text",
               "Gewählt: " + shortened_utf8(chosen.name, 200) + "\n" + shortened_utf8(chosen.description, 200));
-    root.call(start_entry(), "configure", "-to", static_cast<long long>(chosen.cells.size()));
     used_.assign(chosen.cells.size(), false);
-    offer_remembered_positions();
+    showing_start_ = true;  // the spin box may change the start: it is set below
+    root.call(start_entry(), "configure", "-to", static_cast<long long>(chosen.cells.size()));
+    showing_start_ = false;
+    // The positions left free on this sheet by the last job; else the start
+    // position typed, where the sheet has that cell.
+    if (!offer_remembered_positions() && position && *position >= 1 &&
+        static_cast<std::size_t>(*position) <= used_.size()) {
+        std::fill(used_.begin(), used_.begin() + (*position - 1), true);
+    }
+    show_start();
     fill_sheet_list();
     remember_choices();
     update_state();
 }
 
-void PrintDialog::offer_remembered_positions() {
+bool PrintDialog::offer_remembered_positions() {
     const std::optional<std::vector<int>> remembered = read_free_positions(config, sheet_->name);
+    bool offered_any = false;
     if (remembered && !remembered->empty()) {
         std::fill(used_.begin(), used_.end(), true);
         std::vector<int> offered;
@@ -333,9 +349,10 @@ void PrintDialog::offer_remembered_positions() {
         } else {
             note.set("Vom letzten Druck auf diesem Bogen sind noch die Positionen " + positions_text(offered) +
                      " frei. \"Alle Positionen frei\" nimmt einen neuen Bogen.");
+            offered_any = true;
         }
     }
-    show_start();
+    return offered_any;
 }
 
 std::vector<int> PrintDialog::used_positions() const {

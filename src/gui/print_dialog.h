@@ -81,7 +81,7 @@ private:
     void fill_sheet_list();
     void pick_listed_sheet();
     void find_printers();
-    void offer_remembered_positions();
+    bool offer_remembered_positions();
     void start_typed();
     void show_start();
     void toggle_position(int x, int y);
