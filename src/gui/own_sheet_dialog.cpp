@@ -1,5 +1,8 @@
 #include "own_sheet_dialog.h"
 
+#include <cmath>
+
+#include "dialog_buttons.h"
 #include "message_boxes.h"
 #include "print/label_printout.h"
 #include "print/print_error.h"
@@ -15,6 +18,30 @@ constexpr int picture_height = 255;
 
 }  // namespace
 
+// A field of a measure: a length in millimetres or a count.
+struct OwnSheetMeasure {
+    const char* key;
+    const char* text;
+    double OwnSheetSpec::*length;
+    int OwnSheetSpec::*count;
+};
+
+namespace {
+
+constexpr OwnSheetMeasure measures[] = {
+    {"columns", "Spalten", nullptr, &OwnSheetSpec::columns},
+    {"rows", "Zeilen", nullptr, &OwnSheetSpec::rows},
+    {"width", "Breite eines Etiketts (mm)", &OwnSheetSpec::label_width, nullptr},
+    {"height", "Höhe eines Etiketts (mm)", &OwnSheetSpec::label_height, nullptr},
+    {"top", "Rand oben (mm)", &OwnSheetSpec::top, nullptr},
+    {"left", "Rand links (mm)", &OwnSheetSpec::left, nullptr},
+    {"pitch_x", "Abstand waagrecht, von Etikett zu Etikett (mm)", &OwnSheetSpec::pitch_x, nullptr},
+    {"pitch_y", "Abstand senkrecht, von Etikett zu Etikett (mm)", &OwnSheetSpec::pitch_y, nullptr},
+    {"radius", "Eckenradius (mm)", &OwnSheetSpec::corner_radius, nullptr},
+};
+
+}  // namespace
+
 OwnSheetDialog::OwnSheetDialog(DialogOwner& parent, tk::Interp& root, std::function<void(LabelSheet)> saved,
                                std::string directory)
     : Window(parent, root), saved(std::move(saved)), directory(std::move(directory)), paper(root, "A4"), message(root) {
@@ -22,30 +49,11 @@ OwnSheetDialog::OwnSheetDialog(DialogOwner& parent, tk::Interp& root, std::funct
     try {
         root.call("wm", "title", top, dialog_title);
         const OwnSheetSpec start;
-        const std::pair<const char*, const char*> texts[] = {
-            {"name", "Name (Marke und Artikel)"},
-            {"columns", "Spalten"},
-            {"rows", "Zeilen"},
-            {"width", "Breite eines Etiketts (mm)"},
-            {"height", "Höhe eines Etiketts (mm)"},
-            {"top", "Rand oben (mm)"},
-            {"left", "Rand links (mm)"},
-            {"pitch_x", "Abstand waagrecht, von Etikett zu Etikett (mm)"},
-            {"pitch_y", "Abstand senkrecht, von Etikett zu Etikett (mm)"},
-            {"radius", "Eckenradius (mm)"},
-        };
-        const std::string values[] = {"",
-                                      std::to_string(start.columns),
-                                      std::to_string(start.rows),
-                                      number_for_entry(start.label_width),
-                                      number_for_entry(start.label_height),
-                                      number_for_entry(start.top),
-                                      number_for_entry(start.left),
-                                      number_for_entry(start.pitch_x),
-                                      number_for_entry(start.pitch_y),
-                                      number_for_entry(start.corner_radius)};
-        for (std::size_t i = 0; i < std::size(texts); ++i) {
-            fields.push_back({texts[i].first, texts[i].second, std::make_unique<tk::TextVar>(root, values[i])});
+        fields.push_back({"name", "Name (Marke und Artikel)", nullptr, std::make_unique<tk::TextVar>(root)});
+        for (const OwnSheetMeasure& measure : measures) {
+            const std::string value =
+                measure.count ? std::to_string(start.*measure.count) : number_for_entry(start.*measure.length);
+            fields.push_back({measure.key, measure.text, &measure, std::make_unique<tk::TextVar>(root, value)});
         }
         image_ = root.unique_name("own_sheet");
         root.call("image", "create", "photo", image_);
@@ -84,12 +92,8 @@ OwnSheetDialog::OwnSheetDialog(DialogOwner& parent, tk::Interp& root, std::funct
         root.call("frame", buttons);
         root.call("grid", buttons, "-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "ew", "-padx", 12, "-pady",
                   10);
-        root.call("button", save_button(), "-text", "Speichern", "-command",
-                  command("Speichern", [this](tk::Args) { save(); }));
-        root.call("button", cancel_button(), "-text", "Abbrechen", "-command",
-                  command("Abbrechen", [this](tk::Args) { close_window(); }));
-        root.call("pack", cancel_button(), "-side", "right");
-        root.call("pack", save_button(), "-side", "right", "-padx", 6);
+        pack_save_and_cancel(root, buttons, command("Speichern", [this](tk::Args) { save(); }),
+                             command("Abbrechen", [this](tk::Args) { close_window(); }));
         update_picture();
         root.call("focus", entry("name"));
     } catch (...) {
@@ -111,7 +115,7 @@ std::optional<OwnSheetSpec> OwnSheetDialog::typed() {
     spec.paper = paper.get();
     for (const Field& field : fields) {
         const std::string text = field.value->get();
-        if (field.key == "name") {
+        if (!field.measure) {
             spec.name = text;
             continue;
         }
@@ -120,30 +124,13 @@ std::optional<OwnSheetSpec> OwnSheetDialog::typed() {
             message.set(field.text + ": bitte eine Zahl eintragen, z. B. 70 oder 42,3.");
             return std::nullopt;
         }
-        const auto whole = [&](int& out) {
-            if (*number != static_cast<int>(*number)) return false;
-            out = static_cast<int>(*number);
-            return true;
-        };
-        if (field.key == "columns" || field.key == "rows") {
-            if (std::abs(*number) > 1000 || !whole(field.key == "columns" ? spec.columns : spec.rows)) {
-                message.set(field.text + ": bitte eine ganze Zahl eintragen.");
-                return std::nullopt;
-            }
-        } else if (field.key == "width") {
-            spec.label_width = *number;
-        } else if (field.key == "height") {
-            spec.label_height = *number;
-        } else if (field.key == "top") {
-            spec.top = *number;
-        } else if (field.key == "left") {
-            spec.left = *number;
-        } else if (field.key == "pitch_x") {
-            spec.pitch_x = *number;
-        } else if (field.key == "pitch_y") {
-            spec.pitch_y = *number;
-        } else if (field.key == "radius") {
-            spec.corner_radius = *number;
+        if (!field.measure->count) {
+            spec.*field.measure->length = *number;
+        } else if (std::abs(*number) <= 1000 && *number == std::trunc(*number)) {
+            spec.*field.measure->count = static_cast<int>(*number);
+        } else {
+            message.set(field.text + ": bitte eine ganze Zahl eintragen.");
+            return std::nullopt;
         }
     }
     return spec;

@@ -14,6 +14,8 @@
 #include "print/own_sheet.h"
 #include "toolkit.h"
 
+struct OwnSheetMeasure;
+
 class OwnSheetDialog : public Window {
 public:
     // `saved` gets the sheet once its file is written.
@@ -43,6 +45,7 @@ private:
     struct Field {
         std::string key;
         std::string text;
+        const OwnSheetMeasure* measure;  // nullptr for the name
         std::unique_ptr<tk::TextVar> value;
     };
     std::vector<Field> fields;

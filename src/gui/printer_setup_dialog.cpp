@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dialog_buttons.h"
 #include "message_boxes.h"
 #include "print/cups_printing.h"
 #include "print/label_printout.h"
@@ -77,12 +78,8 @@ PrinterSetupDialog::PrinterSetupDialog(DialogOwner& parent, tk::Interp& root, Co
         const std::string buttons = top + ".buttons";
         root.call("frame", buttons);
         root.call("pack", buttons, "-fill", "x", "-padx", 12, "-pady", 10);
-        root.call("button", save_button(), "-text", "Speichern", "-command",
-                  command("Speichern", [this](tk::Args) { save(); }));
-        root.call("button", cancel_button(), "-text", "Abbrechen", "-command",
-                  command("Abbrechen", [this](tk::Args) { close_window(); }));
-        root.call("pack", cancel_button(), "-side", "right");
-        root.call("pack", save_button(), "-side", "right", "-padx", 6);
+        pack_save_and_cancel(root, buttons, command("Speichern", [this](tk::Args) { save(); }),
+                             command("Abbrechen", [this](tk::Args) { close_window(); }));
     } catch (...) {
         destroy_toplevel();
         throw;

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <locale>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "print/print_error.h"
+#include "print/print_settings.h"
 #include "system/atomic_file.h"
 
 namespace {
@@ -45,13 +45,7 @@ std::pair<std::string, std::string> brand_and_part(const std::string& name) {
     return {whole.substr(0, space), trimmed(whole.substr(space + 1))};
 }
 
-std::string length(double millimetres) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(10);
-    out << millimetres << "mm";
-    return out.str();
-}
+std::string length(double millimetres) { return stored_number_text(millimetres) + "mm"; }
 
 void check(const OwnSheetSpec& spec) {
     if (trimmed(spec.name).empty()) throw PrintError("Bitte dem Bogen einen Namen geben (Marke und Artikel).");
@@ -168,19 +162,11 @@ std::optional<double> typed_number(std::string_view text) {
     std::string number(trimmed(std::string(text)));
     std::replace(number.begin(), number.end(), ',', '.');
     if (!number.empty() && number.front() == '+') number.erase(0, 1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (number.empty() || error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return stored_number(number);
 }
 
 std::string number_for_entry(double value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::round(value * 100) / 100;
-    std::string text = out.str();
+    std::string text = stored_number_text(std::round(value * 100) / 100);
     std::replace(text.begin(), text.end(), '.', ',');
     return text == "-0" ? "0" : text;
 }

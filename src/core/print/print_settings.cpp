@@ -23,22 +23,6 @@ struct ChoiceWord {
 constexpr ChoiceWord choice_words[] = {
     {AddressChoice::all_active, "alle"}, {AddressChoice::shown, "angezeigt"}, {AddressChoice::selected, "ausgewählt"}};
 
-std::optional<double> number_of(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string number_text(double value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
-}
-
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -66,6 +50,23 @@ std::optional<int> position_of(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<double> stored_number(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string stored_number_text(double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(10);
+    out << value;
+    return out.str();
+}
 
 PrintSettings read_print_settings(Config& config) {
     PrintSettings settings;
@@ -161,15 +162,15 @@ PrinterCalibration read_calibration(Config& config, const std::string& printer) 
         if (!word.empty()) words.push_back(word);
     }
     if (words.size() != 3) return {};
-    const auto right = number_of(words[0]);
-    const auto down = number_of(words[1]);
-    const auto scale = number_of(words[2]);
+    const auto right = stored_number(words[0]);
+    const auto down = stored_number(words[1]);
+    const auto scale = stored_number(words[2]);
     if (!right || !down || !scale || *scale <= 0) return {};
     return {*right, *down, *scale};
 }
 
 void write_calibration(Config& config, const std::string& printer, const PrinterCalibration& calibration) {
     config.set(calibration_section, settings_key_of(printer),
-               number_text(calibration.right_mm) + " " + number_text(calibration.down_mm) + " " +
-                   number_text(calibration.scale_percent));
+               stored_number_text(calibration.right_mm) + " " + stored_number_text(calibration.down_mm) + " " +
+                   stored_number_text(calibration.scale_percent));
 }

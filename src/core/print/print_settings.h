@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/address_choice.h"
@@ -48,6 +49,11 @@ void write_calibration(Config& config, const std::string& printer, const Printer
 // "1-4, 7, 9-12" and back; nullopt for a text that is no such list.
 std::string positions_text(const std::vector<int>& positions);
 std::optional<std::vector<int>> parse_positions(const std::string& text);
+
+// A number as the settings file keeps it ("1.5", "-0.75"): nullopt for
+// anything else, and the text of a number in that form.
+std::optional<double> stored_number(std::string_view text);
+std::string stored_number_text(double value);
 
 // The settings file's key for a name of any characters: the INI dialect
 // lower-cases keys and ends them at "=" or ":", so every other character
