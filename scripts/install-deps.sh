@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libxxhash-dev
   libgtest-dev
   xvfb xauth x11-utils xdotool xfonts-base fonts-dejavu-core fonts-dejavu-extra
-  openbox imagemagick
+  openbox imagemagick poppler-utils
   clang libclang-rt-14-dev clang-format clang-tidy python3
   dpkg-dev file desktop-file-utils appstream groff-base
   locales libc-l10n

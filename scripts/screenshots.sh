@@ -86,3 +86,28 @@ send 'event generate [grab current] <Escape>'
 send 'after idle ::quendal::show_settings'
 shot settings-dialog.png
 send 'event generate [grab current] <Escape>'
+
+# The print dialog with positions 1 and 2 of the first sheet marked as used,
+# as a click in the preview marks them.
+send 'after idle ::quendal::print_labels'
+sleep 1
+send 'set d [grab current]; set p $d.right.preview; set i [$p cget -image]
+set w [image width $i]; set h [image height $i]
+set l [expr {([winfo width $p] - $w) / 2}]; set t [expr {([winfo height $p] - $h) / 2}]
+foreach x {35 105} { event generate $p <ButtonPress-1> -x [expr {$l + $w * $x / 210}] -y [expr {$t + $h * 22 / 297}] }'
+shot print-dialog.png
+# A sheet of one's own, typed in.
+send 'after idle [list [grab current].left.own invoke]'
+sleep 1
+send 'set o [grab current]
+foreach {field value} {name {Zweckform 3422} height 35 top 8,5 pitch_y 35 radius 2} {
+  $o.fields.$field delete 0 end; $o.fields.$field insert 0 $value }'
+shot own-sheet-dialog.png
+send 'event generate [grab current] <Escape>'
+send 'event generate [grab current] <Escape>'
+
+# A printed page: the labels as --pdf writes them, from the third position.
+HOME=$work/home "$program" --pdf "$work/etiketten.pdf" --start 3
+pdftoppm -r 60 -png -f 1 -l 1 -singlefile "$work/etiketten.pdf" "$work/page"
+convert "$work/page.png" -bordercolor gray60 -border 1 docs/printed-page.png
+echo docs/printed-page.png
