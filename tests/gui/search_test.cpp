@@ -100,9 +100,11 @@ TEST_F(SearchTest, TypingNarrowsTheTableToTheRowsThatContainTheText) {
         {"", {"1", "4", "0", "2", "3"}},
         {"müller", {"1", "0"}},  // "ANNA MÜLLER" too: case ignored beyond ASCII
         {"MÜLLER", {"1", "0"}},
-        {"GRÖSSENWAHN", {}},  // "ß" is no "ss"
+        {"GRÖSSENWAHN", {"2"}},  // "ß" is "ss"
         {"größenwahn", {"2"}},
-        {"strasse", {"3"}},  // "Weinbergstrasse", not "Hauptstraße"
+        {"strasse", {"0", "3"}},  // "Hauptstraße" and "Weinbergstrasse"
+        {"mueller", {"1", "0"}},  // "ü" as "ue" and as "u"
+        {"muller", {"1", "0"}},
         {"zoë", {"4"}},
         {"zoe", {"4"}},  // in the e-mail address
         {"leipzig", {"1"}},

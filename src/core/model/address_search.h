@@ -1,8 +1,17 @@
 #pragma once
 // The search field of the main window: a record matches when one of the
-// seven texts the table shows contains the typed text, case ignored with the
-// lower-casing the settings file uses for key names (lower_key), nothing else
-// folded ("ß" does not match "ss", "é" does not match "e").
+// seven texts the table shows contains the typed text. Case is ignored (the
+// lower-casing the settings file uses for key names, lower_key), and so are
+// the two ways German is spelt: "ß" is "ss", and "ä", "ö", "ü" are "ae",
+// "oe", "ue" as well as "a", "o", "u". "strasse" finds "Bahnhofstraße";
+// "mueller", "muller" and "Müller" find "Müller", and "Müller" finds
+// "Mueller". Nothing else is folded ("é" does not match "e").
+//
+// The record's texts are folded one way, the umlauts to their plain vowel;
+// the typed text is folded two ways and matches when either is found: with
+// "ae", "oe", "ue" read as umlauts (so "mueller" finds "Müller"), and with
+// its umlauts written out (so "Müller" finds "Mueller" and "Michael" still
+// finds "Michael").
 //
 // For speed the typed text is folded once per keystroke; a caller that keeps
 // folded_search_text() of each record (refreshing it when the record changes)
@@ -13,7 +22,9 @@
 
 #include "record/address_record.h"
 
-// The text lower-cased as lower_key does it; plain ASCII takes a short cut.
+// A record's text as the search compares it: lower-cased as lower_key does
+// it, "ß" as "ss" and "ä", "ö", "ü" as "a", "o", "u". Plain ASCII takes a
+// short cut.
 std::string fold_for_search(std::string_view text);
 
 // The record's seven shown texts, folded, each followed by a NUL character, so
@@ -36,5 +47,6 @@ public:
     bool operator==(const AddressSearch&) const = default;
 
 private:
-    std::string needle_;
+    std::string needle_;         // "ae", "oe", "ue" read as umlauts
+    std::string written_out_;    // the umlauts written out; "" when the same as needle_
 };

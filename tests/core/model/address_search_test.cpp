@@ -50,19 +50,56 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"umlaut typed in capitals", "ÖZTÜRK", true}, SearchCase{"part of a word", "uptst", true},
                     SearchCase{"the postcode's zero", "0106", true},
                     SearchCase{"e-mail, other case", "jm@beispiel", true}, SearchCase{"the active mark", "X", true},
-                    SearchCase{"the count", "3", true}, SearchCase{"ß typed as ss does not match", "strasse", false},
-                    SearchCase{"ü typed as u does not match", "muller", false},
+                    SearchCase{"the count", "3", true}, SearchCase{"ß typed as ss", "strasse", true},
+                    SearchCase{"ß typed as ss in capitals", "Strasse", true},
+                    SearchCase{"ß typed as ß", "straße 12", true},
+                    SearchCase{"ü typed as ue", "mueller", true}, SearchCase{"ü typed as u", "muller", true},
+                    SearchCase{"ü typed as UE", "MUELLER GMBH", true},
+                    SearchCase{"ä typed as ae", "baeckerei", true}, SearchCase{"ä typed as a", "backerei", true},
+                    SearchCase{"two umlauts written out", "oeztuerk", true},
+                    SearchCase{"two umlauts as plain vowels", "ozturk", true},
+                    SearchCase{"one umlaut written out, one as a plain vowel", "oeztu", true},
+                    SearchCase{"half of a written out umlaut", "jue", true},
+                    SearchCase{"one s for ß does not match", "strase", false},
+                    SearchCase{"one l too few does not match", "muler", false},
+                    SearchCase{"another vowel does not match", "mialler", false},
                     SearchCase{"across two texts does not match", "gmbhjürgen", false},
                     SearchCase{"across two texts with a NUL does not match", std::string("gmbh\0jürgen", 12), false},
                     SearchCase{"the record id is not shown", "12345", false},
                     SearchCase{"other keys are not shown", "versteckt", false},
                     SearchCase{"a blank typed counts", "12 ", false}));
 
-TEST(FoldForSearchTest, LowerCasesAsTheSettingsKeysAre) {
+// Texts stored with the umlauts written out, or with letters that are not
+// folded.
+TEST(AddressSearchTest, TextsStoredWithoutUmlautsAndOtherLettersAreAsTyped) {
+    const AddressRecord written_out = record("x", "", "Hans Mueller", "Bahnhofstrasse 1", "", "", "1");
+    const AddressRecord cafe = record("x", "Café Größenwahn", "Michael Hue", "", "", "", "1");
+    const struct {
+        const AddressRecord& record;
+        std::string typed;
+        bool matches;
+    } cases[] = {
+        {written_out, "Müller", true},          {written_out, "mueller", true},
+        {written_out, "Bahnhofstraße", true},   {written_out, "müll", true},
+        {cafe, "michael", true},                {cafe, "hue", true},
+        {cafe, "e", true},                      {cafe, "café", true},
+        {cafe, "grossenwahn", true},            {cafe, "groessenwahn", true},
+        {cafe, "cafe", false},                  {cafe, "CAFÈ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const AddressSearch search(c.typed);
+        EXPECT_EQ(search.matches(c.record), c.matches);
+        EXPECT_EQ(search.matches_folded(folded_search_text(c.record)), c.matches);
+    }
+}
+
+TEST(FoldForSearchTest, LowerCasesAsTheSettingsKeysAreAndFoldsTheGermanLetters) {
     std::string ascii;
     for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
     EXPECT_EQ(fold_for_search(ascii), lower_key(ascii));
-    EXPECT_EQ(fold_for_search("ÄRGER über STRAẞE"), "ärger über straße");
+    EXPECT_EQ(fold_for_search("ÄRGER über STRAẞE, Öl"), "arger uber strasse, ol");
+    EXPECT_EQ(fold_for_search("Éclair Ørsted"), "éclair ørsted");
 }
 
 TEST(AddressSearchTest, LengthChangingLowerCaseStillMatches) {
