@@ -25,6 +25,7 @@ class ImportDialog;
 struct AddressesToPrint;
 class SettingsWindow;
 struct ImportedAddress;
+struct ImportOptions;
 
 inline constexpr const char* product_title = "Quendal Adress-Etiketten Verwaltung";
 inline constexpr const char* product_version = "0.3.0b";
@@ -101,10 +102,11 @@ public:
     void import_addresses();
     std::string choose_import_file();
     ImportDialog* open_import_dialog(const std::string& file);
-    // Adds the addresses, built as "Insert" builds one, those without a name
-    // and those already in the list left out, in one rewrite of the address
-    // file. Returns what the user is told.
-    std::string import_records(const std::vector<ImportedAddress>& addresses);
+    // Adds the addresses, built as "Insert" builds one, those without a name,
+    // those without an address (unless `options` take them in) and those
+    // already in the list left out, in one rewrite of the address file.
+    // Returns what the user is told.
+    std::string import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options);
 
     // Whether the main table exists yet (not while the start-up check runs).
     bool table_built() const override { return table_is_built; }

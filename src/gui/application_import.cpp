@@ -32,8 +32,10 @@ ImportDialog* Application::open_import_dialog(const std::string& file) {
     }
     reap_dialogs();
     auto dialog = std::make_unique<ImportDialog>(
-        *this, *root, std::move(source),
-        [this](const std::vector<ImportedAddress>& addresses) { return import_records(addresses); });
+        *this, *root, std::move(source), address_list,
+        [this](const std::vector<ImportedAddress>& addresses, ImportOptions options) {
+            return import_records(addresses, options);
+        });
     ImportDialog* opened = dialog.get();
     const std::string path = opened->path();
     dialogs.push_back(std::move(dialog));
@@ -41,9 +43,9 @@ ImportDialog* Application::open_import_dialog(const std::string& file) {
     return root->window_exists(path) ? opened : nullptr;
 }
 
-std::string Application::import_records(const std::vector<ImportedAddress>& addresses) {
+std::string Application::import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options) {
     // Read afresh: the duplicates are those of the file, whatever the table shows.
-    ImportResult result = build_import(addresses, model->get_all());
+    ImportResult result = build_import(addresses, model->get_all(), options);
     std::string message = import_message(result);
     if (!result.records.empty()) model->create_records(std::move(result.records));
     return message;

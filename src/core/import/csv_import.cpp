@@ -1,155 +1,14 @@
 #include "import/csv_import.h"
 
 #include <algorithm>
-#include <array>
-#include <map>
 
-#include "import/csv_header_names.h"
+#include "import/address_parts.h"
 #include "import/field_text.h"
 #include "import/import_error.h"
 #include "import/import_file.h"
 #include "import/text_decoding.h"
 
 namespace {
-
-constexpr std::array<char, 3> separator_candidates = {';', ',', '\t'};
-
-// Enough rows to see how a file is built; the whole file may be large.
-constexpr std::size_t separator_sample_rows = 200;
-
-struct ParseOutcome {
-    CsvRows rows;
-    bool unclosed_quote = false;
-    std::size_t unclosed_quote_line = 0;
-};
-
-// Reads rows until the text or `max_rows` ends. A quotation mark opens a
-// quoted field only at the start of a field; after the closing mark, any
-// further characters up to the separator still belong to the field.
-ParseOutcome parse_rows(std::string_view text, char separator, std::size_t max_rows) {
-    ParseOutcome outcome;
-    CsvRow row;
-    std::string field;
-    std::size_t pos = 0;
-    std::size_t line = 1;
-    bool field_started = false;  // something (if only a separator) stands on this row
-
-    const auto end_row = [&] {
-        row.push_back(std::move(field));
-        field.clear();
-        outcome.rows.push_back(std::move(row));
-        row.clear();
-        field_started = false;
-    };
-    const auto skip_line_end = [&] {
-        if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
-        ++pos;
-        ++line;
-    };
-
-    while (pos < text.size() && outcome.rows.size() < max_rows) {
-        field_started = true;
-        if (text[pos] == '"') {
-            const std::size_t opened_at = line;
-            ++pos;
-            for (;;) {
-                const std::size_t stop = text.find_first_of("\"\r\n", pos);
-                if (stop == std::string_view::npos) {
-                    outcome.unclosed_quote = true;
-                    outcome.unclosed_quote_line = opened_at;
-                    field.append(text.substr(pos));
-                    pos = text.size();
-                    break;
-                }
-                field.append(text.substr(pos, stop - pos));
-                pos = stop;
-                if (text[pos] == '"') {
-                    if (pos + 1 < text.size() && text[pos + 1] == '"') {
-                        field += '"';
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    break;
-                }
-                field += '\n';  // a line break inside the field, in any convention
-                skip_line_end();
-            }
-            if (outcome.unclosed_quote) break;
-        }
-        const char stops[] = {separator, '\r', '\n', '\0'};
-        std::size_t stop = text.find_first_of(stops, pos);
-        if (stop == std::string_view::npos) stop = text.size();
-        field.append(text.substr(pos, stop - pos));
-        pos = stop;
-        if (pos == text.size()) break;
-        if (text[pos] == separator) {
-            row.push_back(std::move(field));
-            field.clear();
-            ++pos;
-            if (pos == text.size()) break;  // the last field is empty
-        } else {
-            skip_line_end();
-            end_row();
-        }
-    }
-    if (field_started && outcome.rows.size() < max_rows) end_row();
-    return outcome;
-}
-
-bool is_blank_row(const CsvRow& row) {
-    return std::all_of(row.begin(), row.end(), [](const std::string& field) { return is_blank_text(field); });
-}
-
-std::size_t count_known_headings(const CsvRow& row) {
-    return static_cast<std::size_t>(
-        std::count_if(row.begin(), row.end(), [](const std::string& cell) { return header_role(cell).has_value(); }));
-}
-
-// How evenly one separator splits the sample; larger is better.
-struct SeparatorScore {
-    bool splits = false;       // the rows have more than one field
-    bool closed = false;       // no quotation mark left open
-    std::size_t agreeing = 0;  // rows with the most common number of fields ...
-    std::size_t rows = 1;      // ... out of these
-    std::size_t headings = 0;  // known headings in the first row
-    std::size_t fields = 0;    // the most common number of fields
-
-    bool better_than(const SeparatorScore& other) const {
-        if (splits != other.splits) return splits;
-        if (closed != other.closed) return closed;
-        // agreeing / rows against other.agreeing / other.rows, without rounding
-        const std::size_t mine = agreeing * other.rows;
-        const std::size_t theirs = other.agreeing * rows;
-        if (mine != theirs) return mine > theirs;
-        if (headings != other.headings) return headings > other.headings;
-        return fields > other.fields;
-    }
-};
-
-bool is_empty_line(const CsvRow& row) { return row.size() == 1 && is_blank_row(row); }
-
-SeparatorScore score_separator(std::string_view text, char separator) {
-    ParseOutcome sample = parse_rows(text, separator, separator_sample_rows);
-    // Empty lines say nothing about the separator; rows of empty fields do.
-    std::erase_if(sample.rows, is_empty_line);
-    SeparatorScore score;
-    // An open quotation mark counts only when the sample reaches the text's end.
-    score.closed = !sample.unclosed_quote;
-    if (sample.rows.empty()) return score;
-    std::map<std::size_t, std::size_t> rows_by_width;
-    for (const auto& row : sample.rows) ++rows_by_width[row.size()];
-    for (const auto& [width, count] : rows_by_width) {
-        if (count >= score.agreeing) {  // a tie goes to the wider
-            score.agreeing = count;
-            score.fields = width;
-        }
-    }
-    score.rows = sample.rows.size();
-    score.splits = score.fields > 1;
-    score.headings = count_known_headings(sample.rows.front());
-    return score;
-}
 
 // "sep=;" on the first line, as spreadsheets write it to name the separator.
 std::optional<char> separator_line(std::string_view text) {
@@ -171,45 +30,48 @@ std::string_view without_first_line(std::string_view text) {
     return text.substr(next);
 }
 
-// Which columns bear which heading, and which of them hold any text.
+// What the header says of each column, and which columns hold any text
+// below it: one pass over the table.
 class HeaderColumns {
 public:
-    explicit HeaderColumns(const CsvRows& rows) {
-        const CsvRow& header = rows.front();
-        for (std::size_t column = 0; column < header.size(); ++column) {
-            if (const auto role = header_role(header[column])) {
-                bool filled = false;
-                for (std::size_t r = 1; r < rows.size() && !filled; ++r) {
-                    filled = column < rows[r].size() && !is_blank_text(rows[r][column]);
-                }
-                columns_.push_back({*role, column, filled});
+    explicit HeaderColumns(const CsvTable& table) : filled_(table.column_count(), false) {
+        for (std::size_t column = 0; column < table.cells_in_row(0); ++column) {
+            if (const auto meaning = heading_meaning(table.cell(0, column))) columns_.push_back({*meaning, column});
+        }
+        for (std::size_t row = 1; row < table.row_count(); ++row) {
+            for (std::size_t column = 0; column < table.cells_in_row(row); ++column) {
+                if (!filled_[column] && !is_blank_text(table.cell(row, column))) filled_[column] = true;
             }
         }
     }
 
     // The first column with this heading that holds text; else the first one.
     std::optional<std::size_t> pick(HeaderRole role) const {
+        return pick_where([&](const HeadingMeaning& m) { return m.role == role; });
+    }
+
+    template <class Wanted>
+    std::optional<std::size_t> pick_where(const Wanted& wanted) const {
         std::optional<std::size_t> first;
         for (const auto& c : columns_) {
-            if (c.role != role) continue;
-            if (c.filled) return c.index;
+            if (!wanted(c.meaning)) continue;
+            if (filled_[c.index]) return c.index;
             if (!first) first = c.index;
         }
         return first;
     }
 
-    bool filled(std::optional<std::size_t> column) const {
-        return column && std::any_of(columns_.begin(), columns_.end(),
-                                     [&](const Column& c) { return c.index == *column && c.filled; });
-    }
+    bool filled(std::optional<std::size_t> column) const { return column && filled_[*column]; }
+
+    struct Column {
+        HeadingMeaning meaning;
+        std::size_t index;
+    };
+    const std::vector<Column>& columns() const { return columns_; }
 
 private:
-    struct Column {
-        HeaderRole role;
-        std::size_t index;
-        bool filled;
-    };
     std::vector<Column> columns_;
+    std::vector<bool> filled_;
 };
 
 // Two optional columns as a field's columns, the present ones first.
@@ -230,68 +92,142 @@ FieldColumns name_columns(const HeaderColumns& header) {
     return {};
 }
 
-FieldColumns plzort_columns(const HeaderColumns& header) {
-    const auto combined = header.pick(HeaderRole::postcode_town);
-    const auto postcode = header.pick(HeaderRole::postcode);
-    const auto town = header.pick(HeaderRole::town);
-    if (combined && (header.filled(combined) || (!postcode && !town))) return {combined, std::nullopt};
-    return either_or_both(postcode, town);
+bool same_group(const HeadingMeaning& meaning, const AddressGroup& group) {
+    return meaning.kind == group.kind && meaning.number == group.number;
 }
 
-std::string_view cell(const CsvRow& row, std::optional<std::size_t> column) {
-    if (!column || *column >= row.size()) return {};
-    return row[*column];
+bool comes_before(const AddressGroup& a, const AddressGroup& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.number < b.number;
+}
+
+std::string_view cell(const CsvTable& table, std::size_t row, std::optional<std::size_t> column) {
+    if (!column) return {};
+    return table.cell(row, *column);
+}
+
+bool row_fills(const CsvTable& table, std::size_t row, const AddressGroup& group) {
+    for (const auto& column : {group.street, group.po_box, group.postcode, group.town, group.postcode_town}) {
+        if (!is_blank_text(cell(table, row, column))) return true;
+    }
+    return false;
+}
+
+AddressParts parts_of(const CsvTable& table, std::size_t row, const AddressGroup& group) {
+    AddressParts parts;
+    parts.street = cell(table, row, group.street);
+    parts.house_number = cell(table, row, group.house_number);
+    parts.po_box = cell(table, row, group.po_box);
+    for (const std::size_t extra : group.extras) parts.extras.push_back(table.cell(row, extra));
+    parts.postcode = cell(table, row, group.postcode);
+    parts.town = cell(table, row, group.town);
+    parts.postcode_town = cell(table, row, group.postcode_town);
+    parts.country = cell(table, row, group.country);
+    return parts;
+}
+
+std::string field_text(const CsvTable& table, std::size_t row, const FieldColumns& columns) {
+    if (columns.second) return join_field_texts(cell(table, row, columns.first), cell(table, row, columns.second));
+    return std::string(cell(table, row, columns.first));
+}
+
+// The group a column chosen by hand for Strasse or Plz/Ort belongs to.
+const AddressGroup* group_chosen_by_hand(const CsvImport& csv) {
+    for (const ImportField field : {ImportField::strasse, ImportField::plzort}) {
+        const FieldColumns& columns = csv.mapping[field];
+        if (columns.automatic || !columns.first) continue;
+        for (const AddressGroup& group : csv.address_groups) {
+            if (group.has_column(*columns.first)) return &group;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-std::size_t CsvImport::column_count() const {
-    std::size_t count = 0;
-    for (const auto& row : rows) count = std::max(count, row.size());
-    return count;
-}
-
-CsvRows parse_csv(std::string_view text, char separator) {
-    ParseOutcome outcome = parse_rows(text, separator, static_cast<std::size_t>(-1));
-    if (outcome.unclosed_quote) {
-        throw ImportError("In Zeile " + std::to_string(outcome.unclosed_quote_line) +
-                          " beginnt ein Feld mit einem Anführungszeichen, das bis zum Ende der Datei nicht "
-                          "geschlossen wird.");
+std::string AddressGroup::label() const {
+    switch (kind) {
+        case AddressKind::plain:
+            return "";
+        case AddressKind::business:
+            return "geschäftlich";
+        case AddressKind::home:
+            return "privat";
+        case AddressKind::other:
+            return "weitere";
+        case AddressKind::numbered:
+            break;
     }
-    return std::move(outcome.rows);
+    return "Adresse " + std::to_string(number);
 }
 
-char detect_separator(std::string_view text) {
-    char best = separator_candidates.front();
-    SeparatorScore best_score = score_separator(text, best);
-    for (std::size_t i = 1; i < separator_candidates.size(); ++i) {
-        const SeparatorScore score = score_separator(text, separator_candidates[i]);
-        if (score.better_than(best_score)) {
-            best = separator_candidates[i];
-            best_score = score;
+bool AddressGroup::has_column(std::size_t column) const {
+    for (const auto& c : {street, house_number, po_box, postcode, town, postcode_town, country}) {
+        if (c == column) return true;
+    }
+    return std::find(extras.begin(), extras.end(), column) != extras.end();
+}
+
+bool is_header_row(const CsvTable& table) {
+    if (table.row_count() == 0) return false;
+    for (std::size_t column = 0; column < table.cells_in_row(0); ++column) {
+        if (header_role(table.cell(0, column))) return true;
+    }
+    return false;
+}
+
+std::vector<AddressGroup> find_address_groups(const CsvTable& table) {
+    if (table.row_count() == 0) return {};
+    const HeaderColumns header(table);
+    std::vector<AddressGroup> groups;
+    for (const auto& column : header.columns()) {
+        if (!is_address_role(column.meaning.role)) continue;
+        const auto known = std::find_if(groups.begin(), groups.end(),
+                                        [&](const AddressGroup& g) { return same_group(column.meaning, g); });
+        if (known != groups.end()) continue;
+        AddressGroup group;
+        group.kind = column.meaning.kind;
+        group.number = column.meaning.number;
+        const auto pick = [&](HeaderRole role) {
+            return header.pick_where(
+                [&](const HeadingMeaning& m) { return m.role == role && same_group(m, group); });
+        };
+        group.street = pick(HeaderRole::street);
+        group.house_number = pick(HeaderRole::house_number);
+        group.po_box = pick(HeaderRole::po_box);
+        group.postcode = pick(HeaderRole::postcode);
+        group.town = pick(HeaderRole::town);
+        group.postcode_town = pick(HeaderRole::postcode_town);
+        group.country = pick(HeaderRole::country);
+        for (const auto& c : header.columns()) {
+            if (c.meaning.role == HeaderRole::address_extra && same_group(c.meaning, group)) {
+                group.extras.push_back(c.index);
+            }
         }
+        groups.push_back(std::move(group));
     }
-    return best;
+    std::stable_sort(groups.begin(), groups.end(), comes_before);
+    return groups;
 }
 
-bool is_header_row(const CsvRow& row) { return count_known_headings(row) > 0; }
-
-ColumnMapping suggest_mapping(const CsvRows& rows, bool has_header) {
+ColumnMapping suggest_mapping(const CsvTable& table, bool has_header,
+                              const std::vector<AddressGroup>& address_groups) {
     ColumnMapping mapping;
-    if (!has_header || rows.empty()) {
-        std::size_t columns = 0;
-        for (const auto& row : rows) columns = std::max(columns, row.size());
-        for (std::size_t i = 0; i < import_field_count && i < columns; ++i) mapping[import_fields[i]].first = i;
+    if (!has_header || table.row_count() == 0) {
+        for (std::size_t i = 0; i < import_field_count && i < table.column_count(); ++i) {
+            mapping[import_fields[i]].first = i;
+        }
         return mapping;
     }
-    const HeaderColumns header(rows);
+    const HeaderColumns header(table);
     mapping[ImportField::firma].first = header.pick(HeaderRole::firma);
     mapping[ImportField::name] = name_columns(header);
-    mapping[ImportField::strasse] =
-        either_or_both(header.pick(HeaderRole::street), header.pick(HeaderRole::house_number));
-    mapping[ImportField::plzort] = plzort_columns(header);
     mapping[ImportField::email].first = header.pick(HeaderRole::email);
     mapping[ImportField::anzahl].first = header.pick(HeaderRole::count);
+    if (!address_groups.empty()) {
+        mapping[ImportField::strasse].automatic = true;
+        mapping[ImportField::plzort].automatic = true;
+    }
     return mapping;
 }
 
@@ -299,38 +235,75 @@ CsvImport read_csv(std::string_view bytes) {
     const std::string text = decode_text_file(bytes);
     require_text(text);
     std::string_view body = text;
-    CsvImport table;
+    CsvImport csv;
     if (const auto named = separator_line(body)) {
-        table.separator = *named;
+        csv.separator = *named;
         body = without_first_line(body);
     } else {
-        table.separator = detect_separator(body);
+        csv.separator = detect_separator(body);
     }
-    table.rows = parse_csv(body, table.separator);
-    std::erase_if(table.rows, is_blank_row);
-    if (table.rows.empty()) throw ImportError("Die Datei enthält keine Adressen, nur leere Zeilen.");
-    table.has_header = is_header_row(table.rows.front());
-    if (table.has_header && table.rows.size() == 1) {
+    csv.table = parse_csv(body, csv.separator);
+    if (csv.table.row_count() == 0) throw ImportError("Die Datei enthält keine Adressen, nur leere Zeilen.");
+    csv.has_header = is_header_row(csv.table);
+    if (csv.has_header && csv.table.row_count() == 1) {
         throw ImportError("Die Datei enthält nur eine Kopfzeile und keine Adressen.");
     }
-    table.mapping = suggest_mapping(table.rows, table.has_header);
-    return table;
+    if (csv.has_header) csv.address_groups = find_address_groups(csv.table);
+    csv.mapping = suggest_mapping(csv.table, csv.has_header, csv.address_groups);
+    return csv;
 }
 
-std::vector<ImportedAddress> addresses_from_csv(const CsvImport& table) {
+std::vector<ImportedAddress> addresses_from_csv(const CsvImport& csv) {
+    const CsvTable& table = csv.table;
     std::vector<ImportedAddress> addresses;
-    const std::size_t first_data_row = table.has_header ? 1 : 0;
-    if (table.rows.size() > first_data_row) addresses.reserve(table.rows.size() - first_data_row);
-    for (std::size_t r = first_data_row; r < table.rows.size(); ++r) {
-        const CsvRow& row = table.rows[r];
+    const std::size_t first_data_row = csv.has_header ? 1 : 0;
+    if (table.row_count() > first_data_row) addresses.reserve(table.row_count() - first_data_row);
+    const AddressGroup* by_hand = group_chosen_by_hand(csv);
+    const bool name_groups = csv.address_groups.size() > 1;
+    const FieldColumns& street = csv.mapping[ImportField::strasse];
+    const FieldColumns& place = csv.mapping[ImportField::plzort];
+
+    for (std::size_t row = first_data_row; row < table.row_count(); ++row) {
         ImportedAddress& address = addresses.emplace_back();
-        for (ImportField field : import_fields) {
-            const FieldColumns& columns = table.mapping[field];
-            if (columns.second) {
-                address[field] = join_field_texts(cell(row, columns.first), cell(row, columns.second));
-            } else {
-                address[field] = std::string(cell(row, columns.first));
+        for (ImportField field : {ImportField::firma, ImportField::name, ImportField::email, ImportField::anzahl}) {
+            address[field] = field_text(table, row, csv.mapping[field]);
+        }
+        const AddressGroup* group = by_hand;
+        if (!group) {
+            for (const AddressGroup& g : csv.address_groups) {
+                if (row_fills(table, row, g)) {
+                    group = &g;
+                    break;
+                }
             }
+        }
+        AddressParts parts = group ? parts_of(table, row, *group) : AddressParts{};
+        ComposedAddress automatic;
+        if (street.automatic || place.automatic) automatic = compose_address(parts);
+        if (street.automatic) {
+            address.strasse = std::move(automatic.strasse);
+        } else {
+            address.strasse = field_text(table, row, street);
+        }
+        if (place.automatic) {
+            address.plzort = std::move(automatic.plzort);
+            address.postcode_mended = automatic.postcode_mended;
+        } else {
+            // The columns chosen, with the country of their group.
+            AddressParts chosen;
+            chosen.country = parts.country;
+            if (place.second) {
+                chosen.postcode = cell(table, row, place.first);
+                chosen.town = cell(table, row, place.second);
+            } else {
+                chosen.postcode_town = cell(table, row, place.first);
+            }
+            ComposedAddress composed = compose_address(chosen);
+            address.plzort = std::move(composed.plzort);
+            address.postcode_mended = composed.postcode_mended;
+        }
+        if (group && name_groups && (street.automatic || place.automatic || by_hand)) {
+            address.address_from = group->label();
         }
     }
     return addresses;

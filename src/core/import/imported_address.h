@@ -1,6 +1,7 @@
 #pragma once
 // One address as a file to import gives it, before it becomes a record: the
-// six texts that an import fills, as read (not yet trimmed or checked).
+// six texts that an import fills, as read (not yet trimmed or checked), and
+// what the preview tells of them.
 
 #include <array>
 #include <cstddef>
@@ -26,6 +27,10 @@ constexpr std::string_view key_of(ImportField field) {
 
 struct ImportedAddress {
     std::string firma, name, strasse, plzort, email, anzahl;
+    // Which of several addresses of a row it is ("geschäftlich", "privat");
+    // "" when the file names one address only.
+    std::string address_from;
+    bool postcode_mended = false;  // the postcode got its leading zero back
 
     std::string& operator[](ImportField field) { return this->*member(field); }
     const std::string& operator[](ImportField field) const { return this->*member(field); }

@@ -1,6 +1,10 @@
 #include "import/text_decoding.h"
 
+#include <iconv.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "system/utf8.h"
 
@@ -36,45 +40,6 @@ std::string windows1252_to_utf8(std::string_view bytes) {
         } else {
             append_utf8(out, byte < 0xA0 ? windows1252_high[byte - 0x80] : char32_t{byte});
         }
-    }
-    return out;
-}
-
-std::string iso8859_15_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        char32_t code = byte;
-        switch (byte) {
-            case 0xA4:
-                code = 0x20AC;
-                break;
-            case 0xA6:
-                code = 0x0160;
-                break;
-            case 0xA8:
-                code = 0x0161;
-                break;
-            case 0xB4:
-                code = 0x017D;
-                break;
-            case 0xB8:
-                code = 0x017E;
-                break;
-            case 0xBC:
-                code = 0x0152;
-                break;
-            case 0xBD:
-                code = 0x0153;
-                break;
-            case 0xBE:
-                code = 0x0178;
-                break;
-            default:
-                break;
-        }
-        append_utf8(out, code);
     }
     return out;
 }
@@ -130,4 +95,91 @@ std::string decode_text_file(std::string_view bytes) {
     if (starts_with_utf8_bom(bytes)) return repair_utf8(bytes.substr(3));
     if (find_invalid_utf8(bytes) == std::string_view::npos) return std::string(bytes);
     return windows1252_to_utf8(bytes);
+}
+
+namespace {
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+// Names of character sets are short words of letters, digits and a few
+// marks; anything else (a path, "//" options) is no name.
+bool is_charset_name(std::string_view name) {
+    if (name.empty() || name.size() > 40 || name.find("//") != std::string_view::npos) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.' || c == ':' || c == '+' || c == '(' || c == ')';
+    });
+}
+
+bool is_windows1252_name(const std::string& name) {
+    constexpr std::array<std::string_view, 12> names = {"WINDOWS-1252", "CP1252", "ISO-8859-1", "ISO8859-1",
+                                                        "ISO_8859-1", "LATIN1", "LATIN-1", "L1", "US-ASCII",
+                                                        "ASCII", "ISO-IR-100", "IBM819"};
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool is_utf8_name(const std::string& name) { return name == "UTF-8" || name == "UTF8"; }
+
+std::string convert(iconv_t cd, std::string_view bytes) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state, for sets that shift
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    std::array<char, 4096> buffer{};
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    for (;;) {
+        char* to = buffer.data();
+        std::size_t room = buffer.size();
+        const std::size_t done = in_left == 0 ? iconv(cd, nullptr, nullptr, &to, &room)
+                                              : iconv(cd, &in, &in_left, &to, &room);
+        const int error = errno;
+        out.append(buffer.data(), buffer.size() - room);
+        if (done != static_cast<std::size_t>(-1)) {
+            if (in_left == 0) break;
+            continue;
+        }
+        if (error == E2BIG) continue;
+        // Not text in this set (EILSEQ), or cut off at the end (EINVAL).
+        append_utf8(out, replacement_character);
+        if (in_left == 0) break;
+        ++in;
+        --in_left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (in_left == 0) break;
+    }
+    if (find_invalid_utf8(out) != std::string::npos) return repair_utf8(out);
+    return out;
+}
+
+}  // namespace
+
+CharsetDecoder::~CharsetDecoder() {
+    for (auto& [name, cd] : converters_) {
+        if (cd) iconv_close(static_cast<iconv_t>(cd));
+    }
+}
+
+void* CharsetDecoder::converter(const std::string& name) {
+    const auto known = converters_.find(name);
+    if (known != converters_.end()) return known->second;
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    void* kept = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+    converters_.emplace(name, kept);
+    return kept;
+}
+
+std::optional<std::string> CharsetDecoder::decode(std::string_view bytes, std::string_view charset) {
+    if (!is_charset_name(charset)) return std::nullopt;
+    const std::string name = upper_ascii(charset);
+    if (is_utf8_name(name)) return repair_utf8(bytes);
+    if (is_windows1252_name(name)) return windows1252_to_utf8(bytes);
+    void* cd = converter(name);
+    if (!cd) return std::nullopt;
+    return convert(static_cast<iconv_t>(cd), bytes);
 }

@@ -3,6 +3,8 @@
 // programs: UTF-8 with or without byte-order mark, UTF-16 with one (the
 // "Unicode text" of spreadsheets), or the Windows-1252 of older Windows tools.
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +18,6 @@ std::string decode_text_file(std::string_view bytes);
 // character: the five bytes Windows leaves undefined become the C1 controls.
 std::string windows1252_to_utf8(std::string_view bytes);
 
-// ISO-8859-15: Latin-1 with the euro sign and seven other letters.
-std::string iso8859_15_to_utf8(std::string_view bytes);
-
 // UTF-16 after its byte-order mark; unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 
@@ -28,3 +27,24 @@ std::string repair_utf8(std::string_view bytes);
 bool starts_with_utf8_bom(std::string_view bytes);
 // 0 when there is no UTF-16 byte-order mark, else 'L' or 'B'.
 char utf16_bom(std::string_view bytes);
+
+// Text in a character set that a file names by name (vCard's CHARSET): every
+// one that the C library's iconv knows (ISO-8859-1 to -16, Windows-1250 to
+// -1258, KOI8-R, the Mac and DOS code pages, ...). ISO-8859-1 and ASCII are
+// read as Windows-1252, whose characters they share but for the row 0x80 to
+// 0x9F, where those files mean Windows' letters rather than control codes.
+// Bytes that are not text in the set become U+FFFD. Each set is opened once.
+class CharsetDecoder {
+public:
+    CharsetDecoder() = default;
+    ~CharsetDecoder();
+    CharsetDecoder(const CharsetDecoder&) = delete;
+    CharsetDecoder& operator=(const CharsetDecoder&) = delete;
+
+    // The text as UTF-8; nullopt when no character set has that name.
+    std::optional<std::string> decode(std::string_view bytes, std::string_view charset);
+
+private:
+    void* converter(const std::string& name);  // an iconv_t, or null for an unknown name
+    std::map<std::string, void*> converters_;
+};

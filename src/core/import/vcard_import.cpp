@@ -1,9 +1,13 @@
 #include "import/vcard_import.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "import/address_parts.h"
+#include "import/field_text.h"
 #include "import/import_error.h"
 #include "import/import_file.h"
 #include "import/text_decoding.h"
@@ -23,10 +27,6 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
-}
-
-bool contains_ascii_nocase(std::string_view text, std::string_view upper_word) {
-    return ascii_upper(text).find(upper_word) != std::string::npos;
 }
 
 // The offset of the first `wanted` that is not inside double quotes, or npos.
@@ -49,7 +49,9 @@ int hex_value(char c) {
     return -1;
 }
 
+// A "=" at the very end is a soft line break that nothing followed.
 std::string decode_quoted_printable(std::string_view value) {
+    if (value.ends_with('=')) value.remove_suffix(1);
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -63,11 +65,40 @@ std::string decode_quoted_printable(std::string_view value) {
     return out;
 }
 
+// The properties a card may hold. A line that starts with one of them (and
+// ";" or ":") starts a property, even after a quoted-printable soft break.
+constexpr auto property_names = std::to_array<std::string_view>(
+    {"ADR",      "AGENT",   "ANNIVERSARY", "BDAY",      "BEGIN",     "CALADRURI", "CALURI", "CATEGORIES",
+     "CLASS",    "CLIENTPIDMAP", "EMAIL",   "END",       "FBURL",     "FN",     "GENDER",     "GEO",
+     "IMPP",     "KEY",     "KIND",        "LABEL",     "LANG",      "LOGO",      "MAILER", "MEMBER",
+     "N",        "NAME",    "NICKNAME",    "NOTE",      "ORG",       "PHOTO",     "PRODID", "PROFILE",
+     "RELATED",  "REV",     "ROLE",        "SORT-STRING", "SOUND",   "SOURCE",    "TEL",    "TITLE",
+     "TZ",       "UID",     "URL",         "VERSION",   "XML"});
+
+bool is_name_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool starts_property(std::string_view line) {
+    std::size_t end = 0;
+    while (end < line.size() && end < 64 && is_name_char(line[end])) ++end;
+    if (end < line.size() && line[end] == '.' && end > 0) {  // a group: "item1.ADR"
+        line.remove_prefix(end + 1);
+        end = 0;
+        while (end < line.size() && end < 64 && is_name_char(line[end])) ++end;
+    }
+    if (end == 0 || end == line.size() || (line[end] != ':' && line[end] != ';')) return false;
+    const std::string name = ascii_upper(line.substr(0, end));
+    if (name.starts_with("X-")) return true;
+    return std::find(property_names.begin(), property_names.end(), name) != property_names.end();
+}
+
 // One content line: NAME;PARAM=VALUE;...:VALUE
 struct Property {
     std::string name;                  // upper case, without group
     std::string value;                 // still escaped, as text in UTF-8
     std::size_t pref_rank = SIZE_MAX;  // SIZE_MAX: not marked preferred
+    std::string unknown_charset;       // the CHARSET that could not be read; then value is ""
 };
 
 class PropertyReader {
@@ -76,7 +107,7 @@ public:
     // so values that are not quoted-printable are UTF-8 whatever CHARSET says.
     explicit PropertyReader(bool file_is_unicode) : file_is_unicode_(file_is_unicode) {}
 
-    std::optional<Property> read(std::string_view line) const {
+    std::optional<Property> read(std::string_view line) {
         const std::size_t colon = find_unquoted(line, ':');
         if (colon == std::string_view::npos) return std::nullopt;
         const std::string_view head = line.substr(0, colon);
@@ -110,7 +141,7 @@ public:
             if (key == "ENCODING") {
                 encoding = ascii_upper(unquote(value));
             } else if (key == "CHARSET") {
-                charset = ascii_upper(unquote(value));
+                charset = std::string(unquote(value));
             } else if (key == "PREF") {
                 mark_preferred(property, parse_rank(unquote(value)));
             } else if (key == "TYPE") {
@@ -121,10 +152,16 @@ public:
         }
 
         if (encoding == "B" || encoding == "BASE64") return std::nullopt;  // pictures and sounds, no text
+        std::optional<std::string> text;
         if (encoding == "QUOTED-PRINTABLE") {
-            property.value = to_utf8(decode_quoted_printable(raw_value), charset, false);
+            text = to_utf8(decode_quoted_printable(raw_value), charset, false);
         } else {
-            property.value = to_utf8(raw_value, charset, file_is_unicode_);
+            text = to_utf8(raw_value, charset, file_is_unicode_);
+        }
+        if (text) {
+            property.value = std::move(*text);
+        } else {
+            property.unknown_charset = charset;
         }
         return property;
     }
@@ -160,32 +197,31 @@ private:
         if (rank < property.pref_rank) property.pref_rank = rank;
     }
 
-    static std::string to_utf8(std::string_view bytes, const std::string& charset, bool already_unicode) {
+    std::optional<std::string> to_utf8(std::string_view bytes, const std::string& charset, bool already_unicode) {
         if (already_unicode) return std::string(bytes);
-        if (charset == "ISO-8859-1" || charset == "ISO8859-1" || charset == "LATIN1" || charset == "WINDOWS-1252" ||
-            charset == "CP1252") {
+        if (charset.empty()) {
+            // UTF-8 when it is UTF-8, else the Windows-1252 of older tools.
+            if (find_invalid_utf8(bytes) == std::string_view::npos) return std::string(bytes);
             return windows1252_to_utf8(bytes);
         }
-        if (charset == "ISO-8859-15" || charset == "ISO8859-15" || charset == "LATIN9") {
-            return iso8859_15_to_utf8(bytes);
-        }
-        // UTF-8, no CHARSET, or one not known here: UTF-8 when it is UTF-8.
-        if (find_invalid_utf8(bytes) == std::string_view::npos) return std::string(bytes);
-        return windows1252_to_utf8(bytes);
+        return decoder_.decode(bytes, charset);
     }
 
     bool file_is_unicode_;
+    CharsetDecoder decoder_;
 };
 
-// Resolves \\ \; \, \: \n \N; other backslashes stay as they are.
+// Resolves \\ \; \, \: \n \N; other backslashes stay as they are, and one at
+// the very end goes.
 std::string unescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
+        if (text[i] != '\\') {
             out += text[i];
             continue;
         }
+        if (i + 1 == text.size()) break;
         const char next = text[i + 1];
         if (next == 'n' || next == 'N') {
             out += '\n';
@@ -206,7 +242,7 @@ std::vector<std::string> components(std::string_view value) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= value.size(); ++i) {
         if (i < value.size() && value[i] == '\\') {
-            ++i;
+            if (i + 1 < value.size()) ++i;
             continue;
         }
         if (i == value.size() || value[i] == ';') {
@@ -227,15 +263,32 @@ std::string join_with_blank(const std::string& first, const std::string& second)
     return first + " " + second;
 }
 
+// ADR: post office box, extended address, street, locality, region, postcode, country.
+bool holds_an_address(const std::vector<std::string>& adr) {
+    for (const std::size_t part : {0, 2, 3, 5}) {
+        if (!is_blank_text(component(adr, part))) return true;
+    }
+    return false;
+}
+
 struct Card {
     std::string formatted_name;
     std::string name;
     std::optional<std::string> firma;
     std::optional<std::vector<std::string>> address;
+    bool address_filled = false;
     std::size_t address_rank = SIZE_MAX;
     std::optional<std::string> email;
+    std::string unknown_charset;  // of a text the card needs
 
     void take(const Property& property) {
+        const bool needed = property.name == "FN" || property.name == "N" || property.name == "ORG" ||
+                            property.name == "ADR" || property.name == "EMAIL";
+        if (!needed) return;
+        if (!property.unknown_charset.empty()) {
+            if (unknown_charset.empty()) unknown_charset = property.unknown_charset;
+            return;
+        }
         if (property.name == "FN") {
             if (formatted_name.empty()) formatted_name = std::string(trim(unescape(property.value)));
         } else if (property.name == "N") {
@@ -246,8 +299,14 @@ struct Card {
         } else if (property.name == "ORG") {
             if (!firma) firma = component(components(property.value), 0);
         } else if (property.name == "ADR") {
-            if (!address || property.pref_rank < address_rank) {
-                address = components(property.value);
+            std::vector<std::string> parts = components(property.value);
+            const bool filled = holds_an_address(parts);
+            // A filled one before an empty one; among them the preferred one, else the first.
+            const bool better = !address || (filled && !address_filled) ||
+                                (filled == address_filled && property.pref_rank < address_rank);
+            if (better) {
+                address = std::move(parts);
+                address_filled = filled;
                 address_rank = property.pref_rank;
             }
         } else if (property.name == "EMAIL") {
@@ -260,35 +319,169 @@ struct Card {
         out.name = name.empty() ? formatted_name : name;
         out.firma = firma.value_or("");
         if (address) {
-            out.strasse = component(*address, 2);
-            if (out.strasse.empty()) out.strasse = component(*address, 1);
-            if (out.strasse.empty()) out.strasse = component(*address, 0);
-            out.plzort = join_with_blank(component(*address, 5), component(*address, 3));
+            const std::vector<std::string>& adr = *address;
+            AddressParts parts;
+            const std::string box = component(adr, 0), extended = component(adr, 1), street = component(adr, 2),
+                              town = component(adr, 3), postcode = component(adr, 5), country = component(adr, 6);
+            parts.po_box = box;
+            parts.street = street;
+            parts.extras = {extended};
+            parts.town = town;
+            parts.postcode = postcode;
+            parts.country = country;
+            ComposedAddress composed = compose_address(parts);
+            out.strasse = std::move(composed.strasse);
+            out.plzort = std::move(composed.plzort);
+            out.postcode_mended = composed.postcode_mended;
         }
         out.email = email.value_or("");
         return out;
     }
 };
 
-// The file's lines, whatever their ends.
-std::vector<std::string_view> physical_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
+bool is_vcard_value(std::string_view value) { return ascii_upper(trim(value)) == "VCARD"; }
+
+// Hands the file's lines to `line`, whatever their ends: LF, CR LF, CR CR
+// LF (a CR LF file through a tool that turned each LF into CR LF) or CR
+// alone. Empty lines are left out.
+template <class Line>
+void for_each_line(std::string_view text, const Line& line) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-        start = end + 1;
+        if (end > start) line(text.substr(start, end - start));
+        std::size_t next = end;
+        while (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') {
+            ++next;
+        } else if (next > end + 1) {
+            next = end + 1;  // several CR alone: each ends a line
+        }
+        start = std::max(next, end + 1);
     }
-    return lines;
 }
 
-bool is_vcard_value(std::string_view value) { return ascii_upper(trim(value)) == "VCARD"; }
+// The cards of the file as its logical lines come.
+class CardReader {
+public:
+    explicit CardReader(bool file_is_unicode) : reader_(file_is_unicode) {}
+
+    bool version_21() const { return version_21_; }
+
+    void line(std::string_view text) {
+        const auto property = reader_.read(text);
+        if (!property) return;
+        const bool after_empty_agent = after_empty_agent_;
+        after_empty_agent_ = property->name == "AGENT" && trim(property->value).empty();
+        if (property->name == "BEGIN" && is_vcard_value(property->value)) {
+            if (card_ && after_empty_agent) {
+                ++nested_depth_;
+                return;
+            }
+            if (nested_depth_ > 0) {
+                file_.nested += 1;
+                nested_depth_ = 0;
+            }
+            if (card_) finish(true);
+            card_.emplace();
+            version_21_ = false;
+        } else if (property->name == "END" && is_vcard_value(property->value)) {
+            if (nested_depth_ > 0) {
+                if (--nested_depth_ == 0) ++file_.nested;
+            } else if (card_) {
+                finish(false);
+            }
+        } else if (card_ && nested_depth_ == 0) {
+            if (property->name == "VERSION") version_21_ = trim(property->value) == "2.1";
+            card_->take(*property);
+        }
+    }
+
+    VcardFile end() {
+        if (nested_depth_ > 0) ++file_.nested;
+        if (card_) finish(true);
+        return std::move(file_);
+    }
+
+private:
+    void finish(bool without_end) {
+        if (!card_->unknown_charset.empty()) {
+            ++file_.unknown_charset;
+            auto& names = file_.unknown_charsets;
+            if (std::find(names.begin(), names.end(), card_->unknown_charset) == names.end()) {
+                names.push_back(card_->unknown_charset);
+            }
+        } else {
+            file_.addresses.push_back(card_->result());
+            if (without_end) ++file_.without_end;
+        }
+        card_.reset();
+    }
+
+    PropertyReader reader_;
+    VcardFile file_;
+    std::optional<Card> card_;
+    int nested_depth_ = 0;
+    bool after_empty_agent_ = false;
+    bool version_21_ = false;  // 2.1 unfolds by removing the line break only
+};
+
+// Whether the logical line being built is a quoted-printable value: known
+// once the colon after its name and parameters is seen, which is looked for
+// only in the part not looked at before.
+class QuotedPrintableCheck {
+public:
+    void reset() {
+        scanned_ = 0;
+        quoted_ = false;
+        known_ = false;
+        is_qp_ = false;
+    }
+    bool check(std::string_view logical) {
+        if (known_) return is_qp_;
+        for (; scanned_ < logical.size(); ++scanned_) {
+            const char c = logical[scanned_];
+            if (c == '"') {
+                quoted_ = !quoted_;
+            } else if (c == ':' && !quoted_) {
+                known_ = true;
+                is_qp_ = ascii_upper(logical.substr(0, scanned_)).find("QUOTED-PRINTABLE") != std::string::npos;
+                return is_qp_;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::size_t scanned_ = 0;
+    bool quoted_ = false;
+    bool known_ = false;
+    bool is_qp_ = false;
+};
+
+std::string cards(std::size_t n) { return std::to_string(n) + (n == 1 ? " Karte" : " Karten"); }
 
 }  // namespace
 
-std::vector<ImportedAddress> read_vcards(std::string_view bytes) {
+std::string VcardFile::summary() const {
+    std::string text = cards(addresses.size()) + " gelesen";
+    if (without_end > 0) text += ", davon " + std::to_string(without_end) + " ohne END:VCARD";
+    std::vector<std::string> skipped;
+    if (nested > 0) skipped.push_back(cards(nested) + " in einer anderen Karte (AGENT)");
+    if (unknown_charset > 0) {
+        std::string names;
+        for (const std::string& name : unknown_charsets) {
+            if (!names.empty()) names += ", ";
+            names += "„" + name + "“";
+        }
+        skipped.push_back(cards(unknown_charset) + " im unbekannten Zeichensatz " + names);
+    }
+    for (std::size_t i = 0; i < skipped.size(); ++i) text += (i == 0 ? "; übersprungen: " : ", ") + skipped[i];
+    return text + ".";
+}
+
+VcardFile read_vcards(std::string_view bytes) {
     std::string text;
     bool file_is_unicode = false;
     if (const char bom = utf16_bom(bytes)) {
@@ -302,58 +495,33 @@ std::vector<ImportedAddress> read_vcards(std::string_view bytes) {
     }
     require_text(text);
 
-    const PropertyReader reader(file_is_unicode);
-    std::vector<ImportedAddress> addresses;
-    std::optional<Card> card;
-    int depth = 0;
-    bool version_21 = false;  // 2.1 unfolds by removing the line break only
-
-    const auto handle = [&](std::string_view line) {
-        if (line.empty()) return;
-        const auto property = reader.read(line);
-        if (!property) return;
-        if (property->name == "BEGIN" && is_vcard_value(property->value)) {
-            if (++depth == 1) {
-                card.emplace();
-                version_21 = false;
-            }
-        } else if (property->name == "END" && is_vcard_value(property->value)) {
-            if (depth == 1 && card) {
-                addresses.push_back(card->result());
-                card.reset();
-            }
-            if (depth > 0) --depth;
-        } else if (depth == 1 && card) {
-            if (property->name == "VERSION") version_21 = trim(property->value) == "2.1";
-            card->take(*property);
-        }
-    };
-
-    const auto lines = physical_lines(text);
+    CardReader reader(file_is_unicode);
     std::string logical;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        if (!logical.empty() && (line.starts_with(' ') || line.starts_with('\t'))) {
-            logical.append(version_21 ? line : line.substr(1));
-        } else {
-            handle(logical);
-            logical.assign(line);
-        }
+    QuotedPrintableCheck quoted_printable;
+    for_each_line(text, [&](std::string_view line) {
         // A quoted-printable value goes on after a "=" at the line's end, on
-        // the next line whatever it starts with.
-        while (logical.ends_with('=') && i + 1 < lines.size()) {
-            const std::size_t colon = find_unquoted(logical, ':');
-            if (colon == std::string::npos ||
-                !contains_ascii_nocase(std::string_view(logical).substr(0, colon), "QUOTED-PRINTABLE")) {
-                break;
-            }
+        // the next line, unless that line starts a property or ends the card.
+        if (logical.ends_with('=') && !starts_property(line) && quoted_printable.check(logical)) {
             logical.pop_back();
-            logical.append(lines[++i]);
+            logical.append(line);
+            return;
         }
-    }
-    handle(logical);
-    if (card) addresses.push_back(card->result());
+        if (!logical.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            logical.append(reader.version_21() ? line : line.substr(1));
+            return;
+        }
+        if (!logical.empty()) reader.line(logical);
+        logical.assign(line);
+        quoted_printable.reset();
+    });
+    if (!logical.empty()) reader.line(logical);
+    VcardFile file = reader.end();
 
-    if (addresses.empty()) throw ImportError("Die Datei enthält keine vCard (keine Zeile \"BEGIN:VCARD\").");
-    return addresses;
+    if (file.addresses.empty()) {
+        if (file.nested + file.unknown_charset > 0) {
+            throw ImportError("Keine Karte der Datei lässt sich lesen: " + file.summary());
+        }
+        throw ImportError("Die Datei enthält keine vCard (keine Zeile \"BEGIN:VCARD\").");
+    }
+    return file;
 }

@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "import/import_error.h"
+#include "import_samples.h"
 
 namespace {
 
-ImportedAddress named(std::string name) {
-    ImportedAddress address;
-    address.name = std::move(name);
-    return address;
-}
+// An address with a name and a street, which the builder takes in.
+ImportedAddress named(std::string name) { return imported("", std::move(name), "Weg 1"); }
 
 AddressRecord stored(const std::string& firma, const std::string& name, const std::string& strasse,
                      const std::string& plzort) {
@@ -31,7 +29,7 @@ AddressRecord stored(const std::string& firma, const std::string& name, const st
 
 TEST(BuildImportTest, BuildsRecordsAsInsertDoesWithoutId) {
     const std::vector<ImportedAddress> candidates = {
-        {" Meier GmbH ", "Hans Meier", "Weg 1\r\nHinterhaus", "01067 Dresden", " hm@example.de ", " 3 "}};
+        imported(" Meier GmbH ", "Hans Meier", "Weg 1\r\nHinterhaus", "01067 Dresden", " hm@example.de ", " 3 ")};
     const ImportResult result = build_import(candidates, {});
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_EQ(result.records[0].dump(),
@@ -86,25 +84,27 @@ TEST_P(AlreadyPresentTest, ComparesCompanyNameStreetAndTownCaseIgnored) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AlreadyPresentTest,
     testing::Values(
-        SameCase{"the same", {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, true},
+        SameCase{"the same", imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), true},
         SameCase{
-            "other case, umlauts too", {"BÄCKEREI MÜLLER", "jürgen müller", "STRAẞE 1", "01067 DRESDEN", "", ""}, true},
+            "other case, umlauts too", imported("BÄCKEREI MÜLLER", "jürgen müller", "STRAẞE 1", "01067 DRESDEN", "", ""), true},
         SameCase{
-            "blanks around", {" Bäckerei Müller", "Jürgen Müller ", " Straße 1 ", "01067 Dresden\t", "", ""}, true},
+            "blanks around", imported(" Bäckerei Müller", "Jürgen Müller ", " Straße 1 ", "01067 Dresden\t", "", ""), true},
         SameCase{"other e-mail and count",
-                 {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "x@y.de", "9"},
+                 imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "x@y.de", "9"),
                  true},
-        SameCase{"ß is not ss", {"Bäckerei Müller", "Jürgen Müller", "Strasse 1", "01067 Dresden", "", ""}, false},
-        SameCase{"ü is not ue", {"Bäckerei Mueller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false},
+        SameCase{"ß is not ss", imported("Bäckerei Müller", "Jürgen Müller", "Strasse 1", "01067 Dresden", "", ""), false},
+        SameCase{"ü is not ue", imported("Bäckerei Mueller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false},
         SameCase{
-            "blanks inside count", {"Bäckerei  Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false},
-        SameCase{"the postcode's zero counts",
-                 {"Bäckerei Müller", "Jürgen Müller", "Straße 1", "1067 Dresden", "", ""},
+            "blanks inside count", imported("Bäckerei  Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false},
+        SameCase{"a German postcode without its zero",
+                 imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "1067 Dresden", "", ""),
+                 true},
+        SameCase{"another postcode", imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "01068 Dresden", "", ""),
                  false},
-        SameCase{"another street", {"Bäckerei Müller", "Jürgen Müller", "Straße 2", "01067 Dresden", "", ""}, false},
-        SameCase{"no company", {"", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""}, false},
+        SameCase{"another street", imported("Bäckerei Müller", "Jürgen Müller", "Straße 2", "01067 Dresden", "", ""), false},
+        SameCase{"no company", imported("", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false},
         SameCase{"texts shifted between fields",
-                 {"Bäckerei", "Müller Jürgen Müller", "Straße 1", "01067 Dresden", "", ""},
+                 imported("Bäckerei", "Müller Jürgen Müller", "Straße 1", "01067 Dresden", "", ""),
                  false}));
 
 TEST(BuildImportTest, LaterCopiesInTheFileAreAlreadyPresent) {
@@ -118,8 +118,7 @@ TEST(BuildImportTest, LaterCopiesInTheFileAreAlreadyPresent) {
 }
 
 TEST(BuildImportTest, AddressesWithoutNameAndCompanyAreSkipped) {
-    ImportedAddress company_only;
-    company_only.firma = "Stadtbibliothek";
+    ImportedAddress company_only = imported("Stadtbibliothek", "", "", "28195 Bremen");
     ImportedAddress blank;
     blank.name = " \t ";
     blank.strasse = "Weg 1";
@@ -129,14 +128,17 @@ TEST(BuildImportTest, AddressesWithoutNameAndCompanyAreSkipped) {
     EXPECT_EQ(result.records[0]["firma"], "Stadtbibliothek");
     EXPECT_EQ(result.records[1]["name"], "Eva");
     EXPECT_EQ(result.without_name, 2u);
-    EXPECT_EQ(import_message(result), "2 Adressen importiert, 0 schon vorhanden, 2 ohne Namen übersprungen");
+    EXPECT_EQ(import_message(result),
+              "2 Adressen importiert, 0 schon vorhanden, 2 ohne Namen übersprungen, 0 ohne Anschrift übersprungen");
 }
 
 TEST(BuildImportTest, EverythingAlreadyPresentIsNoError) {
-    const AddressList existing = {stored("", "Eva", "", "")};
+    const AddressList existing = {stored("", "Eva", "Weg 1", "")};
     const ImportResult result = build_import(std::vector{named("eva"), ImportedAddress{}}, existing);
     EXPECT_TRUE(result.records.empty());
-    EXPECT_EQ(import_message(result), "0 Adressen importiert, 1 schon vorhanden, 1 ohne Namen übersprungen");
+    EXPECT_EQ(import_message(result),
+              "0 Adressen importiert, 1 schon vorhanden, 1 ohne Namen übersprungen, 0 ohne Anschrift übersprungen");
+    EXPECT_EQ(preview_heading(result), "0 werden importiert, 1 ist schon vorhanden, 1 ohne Namen oder Anschrift");
 }
 
 TEST(BuildImportTest, NoAddressWithANameIsAnError) {
@@ -156,10 +158,46 @@ TEST(BuildImportTest, NoAddressWithANameIsAnError) {
     }
 }
 
+// "Nur Email": a name without street and postcode/town is no address.
+TEST(BuildImportTest, EntriesWithoutAddressAreSkippedUnlessAskedFor) {
+    const std::vector<ImportedAddress> candidates = {
+        imported("", "Nur Email", "", "", "nur@example.de"),
+        imported("", "Anna", "", "01067 Dresden"),
+        imported("", "Bert", "Weg 1", ""),
+        imported("", "Nur Email", "", "", "nur@example.de"),
+        imported("", "", "Weg 2", "Bonn"),
+    };
+    const ImportResult skipped = build_import(candidates, {});
+    ASSERT_EQ(skipped.records.size(), 2u);
+    EXPECT_EQ(skipped.records[0]["name"], "Anna");
+    EXPECT_EQ(skipped.records[1]["name"], "Bert");
+    EXPECT_EQ(skipped.treatments,
+              (std::vector{ImportTreatment::without_address, ImportTreatment::imported, ImportTreatment::imported,
+                           ImportTreatment::without_address, ImportTreatment::without_name}));
+    EXPECT_EQ(import_message(skipped),
+              "2 Adressen importiert, 0 schon vorhanden, 1 ohne Namen übersprungen, 2 ohne Anschrift übersprungen");
+    EXPECT_EQ(preview_heading(skipped), "2 werden importiert, 0 sind schon vorhanden, 3 ohne Namen oder Anschrift");
+
+    const ImportResult taken = build_import(candidates, {}, {.include_without_address = true});
+    ASSERT_EQ(taken.records.size(), 3u);
+    EXPECT_EQ(taken.records[0].dump(),
+              R"({"aktiv":"","firma":"","name":"Nur Email","strasse":"","plzort":"","email":"nur@example.de",)"
+              R"("anzahl":"1"})");
+    EXPECT_EQ(taken.records[1]["aktiv"], "x");
+    EXPECT_EQ(taken.treatments,
+              (std::vector{ImportTreatment::imported_inactive, ImportTreatment::imported, ImportTreatment::imported,
+                           ImportTreatment::already_present, ImportTreatment::without_name}));
+    EXPECT_EQ(import_message(taken),
+              "3 Adressen importiert (davon 1 ohne Anschrift, nicht aktiv), 1 schon vorhanden, 1 ohne Namen "
+              "übersprungen, 0 ohne Anschrift übersprungen");
+    EXPECT_EQ(preview_heading(taken), "3 werden importiert, 1 ist schon vorhanden, 1 ohne Namen oder Anschrift");
+}
+
 TEST(BuildImportTest, StoredRecordsWithMissingOrExtraKeysCompareByTheirTexts) {
     AddressRecord sparse = AddressRecord::object();
     sparse["record_id"] = 1;
     sparse["name"] = "Eva";
+    sparse["strasse"] = "Weg 1";
     sparse["notiz"] = "von Hand";
     const ImportResult result = build_import(std::vector{named("EVA"), named("Hans")}, {sparse});
     EXPECT_EQ(result.already_present, 1u);
