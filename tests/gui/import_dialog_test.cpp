@@ -41,6 +41,13 @@ protected:
         ADD_FAILURE() << "no entry " << label << " in " << chooser;
     }
     std::string summary(const std::string& dialog) { return eval(dialog + ".summary", "cget", "-text"); }
+    std::string note(const std::string& dialog) { return eval(dialog + ".note", "cget", "-text"); }
+    // The tags of the preview's row at `index`, as the toolkit holds them.
+    std::string row_tags(const std::string& dialog, std::size_t index) {
+        const std::vector<tk::Obj> ids = tcl().call(dialog + ".preview", "children", "").elements(tcl().get());
+        if (index >= ids.size()) return "(no row)";
+        return eval(dialog + ".preview", "item", ids[index], "-tags");
+    }
 };
 
 // The CSV file of a spreadsheet, in Windows-1252, with first and last name
@@ -56,16 +63,25 @@ TEST_F(ImportDialogTest, ACsvFileIsPreviewedAndImportedInOneGo) {
         EXPECT_EQ(eval("wm", "title", dialog), "Adressen importieren");
         EXPECT_EQ(eval("wm", "transient", dialog), ".");
         EXPECT_EQ(eval("grab", "current"), dialog);
-        // As they would be imported: cleaned, joined, the count a number, the
-        // row without a name and the repeated one left out.
+        // As they will be treated: cleaned, joined, the count a number; the
+        // row without a name marked, the repeated one and the one already in
+        // the list greyed.
         const std::vector<std::vector<std::string>> rows = preview_rows(dialog);
-        ASSERT_EQ(rows.size(), 5u);
+        ASSERT_EQ(rows.size(), 7u);
         EXPECT_EQ(rows[0], (std::vector<std::string>{"Bäckerei Müller GmbH", "Jürgen Müller", "Hauptstraße 12",
-                                                     "01067 Dresden", "j.mueller@baeckerei-mueller.de", "3"}));
+                                                     "01067 Dresden", "j.mueller@baeckerei-mueller.de", "3", "", ""}));
         EXPECT_EQ(rows[2][0], "Café Größenwahn");
-        EXPECT_EQ(rows[2][5], "1");
-        EXPECT_EQ(rows[4][1], "Zoë Fuchs");
-        EXPECT_EQ(summary(dialog), "Die ersten 5 von 5 Adressen, wie sie importiert werden:");
+        EXPECT_EQ(rows[2][7], "schon vorhanden");
+        EXPECT_EQ(row_tags(dialog, 2), "present");
+        EXPECT_EQ(rows[3][2], "Ohne Namen Weg 1");
+        EXPECT_EQ(rows[3][7], "ohne Namen");
+        EXPECT_EQ(row_tags(dialog, 3), "skipped");
+        EXPECT_EQ(rows[4][7], "schon vorhanden");
+        EXPECT_EQ(rows[6][1], "Zoë Fuchs");
+        EXPECT_EQ(rows[6][7], "");
+        EXPECT_EQ(row_tags(dialog, 6), "imported");
+        EXPECT_EQ(summary(dialog), "4 werden importiert, 2 sind schon vorhanden, 1 ohne Namen oder Anschrift");
+        EXPECT_EQ(eval(dialog + ".mapping.strasse", "get"), "automatisch");
         EXPECT_EQ(eval(dialog + ".mapping.name", "get"), "Vorname + Nachname");
         EXPECT_EQ(eval(dialog + ".mapping.firma", "get"), "Spalte 1: Firma");
         answer_next_message_box("ok");
@@ -82,7 +98,8 @@ TEST_F(ImportDialogTest, ACsvFileIsPreviewedAndImportedInOneGo) {
               (std::vector<std::string>{"Adressen (*.csv,*.CSV,*.txt,*.TXT,*.vcf,*.VCF)", "Alle Dateien (*)"}));
     ASSERT_EQ(message_boxes.size(), 1u);
     EXPECT_EQ(message_boxes[0].title, "Import abgeschlossen");
-    EXPECT_EQ(message_boxes[0].message, "4 Adressen importiert, 2 schon vorhanden, 1 ohne Namen übersprungen");
+    EXPECT_EQ(message_boxes[0].message,
+              "4 Adressen importiert, 2 schon vorhanden, 1 ohne Namen übersprungen, 0 ohne Anschrift übersprungen");
     EXPECT_EQ(message_boxes[0].icon, "information");
     EXPECT_EQ(message_boxes[0].parent, ".");
     EXPECT_TRUE(open_dialogs().empty());
@@ -180,6 +197,97 @@ TEST_F(ImportDialogTest, AVCardFileIsImportedWithoutColumnChoosers) {
     EXPECT_EQ(table_rows()[0][2], preview[0][0]);
     EXPECT_EQ(table_rows()[0][3], preview[0][1]);
 }
+
+// Outlook's contacts, each with the business, the private or another
+// address, one with none, and a postcode a spreadsheet cut to four digits.
+TEST_F(ImportDialogTest, EachContactTakesItsOwnAddressAndOnesWithoutAreMarked) {
+    start();
+    ImportDialog* dialog = app->open_import_dialog(fixture_file("outlook_kontakte_cp1252.csv"));
+    ASSERT_NE(dialog, nullptr);
+    const std::string path = dialog->path();
+    settle();
+    std::vector<std::vector<std::string>> rows = preview_rows(path);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Schmidt & Partner", "Anna Schmidt",
+                                                 "Friedrich-Ebert-Anlage 36, Hinterhaus, 3. OG",
+                                                 "60325 Frankfurt am Main", "anna@schmidt-partner.example", "1",
+                                                 "geschäftlich", ""}));
+    EXPECT_EQ(rows[1][3], "14469 Potsdam");
+    EXPECT_EQ(rows[1][6], "privat");
+    EXPECT_EQ(rows[2][2], "12 Rue de Rivoli");
+    EXPECT_EQ(rows[2][3], "75001 Paris, FRANKREICH");
+    EXPECT_EQ(rows[2][6], "weitere");
+    EXPECT_EQ(rows[3][1], "Nur Email");
+    EXPECT_EQ(rows[3][7], "ohne Anschrift");
+    EXPECT_EQ(row_tags(path, 3), "skipped");
+    EXPECT_EQ(rows[4][3], "01067 Dresden");
+    EXPECT_EQ(rows[4][7], "PLZ ergänzt");
+    EXPECT_EQ(summary(path), "4 werden importiert, 0 sind schon vorhanden, 1 ohne Namen oder Anschrift");
+
+    // The street of the private address chosen by hand: postcode and town
+    // follow it, for every row.
+    choose(path + ".mapping.strasse", "Spalte 11: Straße privat");
+    rows = preview_rows(path);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0][2], "Am Schloßpark 7");
+    EXPECT_EQ(rows[0][3], "14469 Potsdam");
+    EXPECT_EQ(rows[2][7], "ohne Anschrift");
+    choose(path + ".mapping.strasse", "automatisch");
+    EXPECT_EQ(preview_rows(path)[0][3], "60325 Frankfurt am Main");
+
+    // Ticked, the contact without address comes in, not active.
+    click_button(path + ".without_address");
+    rows = preview_rows(path);
+    EXPECT_EQ(rows[3][7], "ohne Anschrift, nicht aktiv");
+    EXPECT_EQ(row_tags(path, 3), "inactive");
+    EXPECT_EQ(summary(path), "5 werden importiert, 0 sind schon vorhanden, 0 ohne Namen oder Anschrift");
+    answer_next_message_box("ok");
+    click_button(path + ".buttons.import");
+    wait_for_answers();
+    ASSERT_EQ(message_boxes.size(), 1u);
+    EXPECT_EQ(message_boxes[0].message,
+              "5 Adressen importiert (davon 1 ohne Anschrift, nicht aktiv), 0 schon vorhanden, 0 ohne Namen "
+              "übersprungen, 0 ohne Anschrift übersprungen");
+    EXPECT_EQ(status_text(), "Adressen: 5 | Aktive Adressen: 4 | Total Kaffee: 4");
+    EXPECT_NE(read_addresses().find(R"("aktiv": "",
+        "firma": "",
+        "name": "Nur Email",)"),
+              std::string::npos);
+}
+
+// Hostile shapes, small: a header of thousands of columns offers the first
+// 200 and says so; a vCard file says how many cards it read and skipped.
+TEST_F(ImportDialogTest, WhatTheFileHoldsBeyondItsAddressesIsSaid) {
+    std::string wide = "Name;Straße;PLZ;Ort";
+    for (int i = 0; i < 3000; ++i) wide += ";Spalte";
+    wide += "\nAnna;Weg 1;01067;Dresden\n";
+    write_text_file(home.path() + "/breit.csv", wide);
+    write_text_file(home.path() + "/karten.vcf",
+                    "BEGIN:VCARD\nFN:Anna\nADR:;;Weg 1;Bonn;;53111;\nBEGIN:VCARD\nFN;CHARSET=X-KEINER:Bert\n"
+                    "END:VCARD\n");
+    start();
+    ImportDialog* dialog = app->open_import_dialog(home.path() + "/breit.csv");
+    ASSERT_NE(dialog, nullptr);
+    std::string path = dialog->path();
+    settle();
+    EXPECT_EQ(note(path),
+              "Die Datei hat 3004 Spalten; angeboten werden die ersten 200, weitere Spalten werden nicht importiert.");
+    EXPECT_EQ(tcl().call(path + ".mapping.name", "cget", "-values").elements(tcl().get()).size(), 201u);
+    EXPECT_EQ(tcl().call(path + ".mapping.strasse", "cget", "-values").elements(tcl().get()).size(), 202u);
+    EXPECT_EQ(summary(path), "1 wird importiert, 0 sind schon vorhanden, 0 ohne Namen oder Anschrift");
+    click_button(path + ".buttons.cancel");
+    settle();
+
+    dialog = app->open_import_dialog(home.path() + "/karten.vcf");
+    ASSERT_NE(dialog, nullptr);
+    path = dialog->path();
+    settle();
+    EXPECT_EQ(note(path),
+              "1 Karte gelesen, davon 1 ohne END:VCARD; übersprungen: 1 Karte im unbekannten Zeichensatz „X-KEINER“.");
+    EXPECT_EQ(preview_rows(path).size(), 1u);
+    click_button(path + ".buttons.cancel");
+}
+
 
 struct Unusable {
     std::string name;
