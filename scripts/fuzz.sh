@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-targets=(ini address_file count label_typesetting)
+targets=(ini address_file count csv_import vcard_import text_decoding label_typesetting)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 jobs=${FUZZ_JOBS:-1}
 # The caches fontconfig keeps for the life of the process are no leak of an

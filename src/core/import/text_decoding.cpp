@@ -7,16 +7,11 @@
 #include <cerrno>
 
 #include "system/utf8.h"
+#include "system/windows1252.h"
 
 namespace {
 
 constexpr char32_t replacement_character = 0xFFFD;
-
-// 0x80 to 0x9F; the rest of Windows-1252 is Latin-1.
-constexpr std::array<char32_t, 32> windows1252_high = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool is_ascii(unsigned char byte) { return byte < 0x80; }
 

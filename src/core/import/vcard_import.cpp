@@ -408,10 +408,10 @@ private:
     void finish(bool without_end) {
         if (!card_->unknown_charset.empty()) {
             ++file_.unknown_charset;
+            // The name as the file wrote it, shown to the user: as text, and not too long.
+            const std::string name = repair_utf8(std::string_view(card_->unknown_charset).substr(0, 40));
             auto& names = file_.unknown_charsets;
-            if (std::find(names.begin(), names.end(), card_->unknown_charset) == names.end()) {
-                names.push_back(card_->unknown_charset);
-            }
+            if (names.size() < 5 && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         } else {
             file_.addresses.push_back(card_->result());
             if (without_end) ++file_.without_end;
