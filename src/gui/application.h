@@ -10,6 +10,7 @@
 
 #include "address_table.h"
 #include "dialog.h"
+#include "model/address_choice.h"
 #include "model/search_index.h"
 #include "record/address_record.h"
 #include "record/count.h"
@@ -21,6 +22,7 @@
 #include "system/directory_lock.h"
 #include "toolkit.h"
 
+class FrankingDialog;
 class ImportDialog;
 struct AddressesToPrint;
 class SettingsWindow;
@@ -107,6 +109,10 @@ public:
     // already in the list left out, in one rewrite of the address file.
     // Returns what the user is told.
     std::string import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options);
+    // "Frankierliste exportieren…": the franking dialog over what the table
+    // shows (every address, the rows shown, the selected ones, in its order).
+    FrankingDialog* export_franking_list();
+    AddressesOnScreen addresses_on_screen();
 
     // Whether the main table exists yet (not while the start-up check runs).
     bool table_built() const override { return table_is_built; }
