@@ -34,8 +34,7 @@ std::size_t address_count = 10000;
 std::string work, data_dir, csv_file, vcard_file;
 // The shapes of 10 MB that once hung the import or took gigabytes.
 constexpr std::size_t hostile_size = std::size_t{10} * 1024 * 1024;
-const std::vector<std::string> hostile_names = {"vCard lines ending in \"=\"",
-                                                "CSV header of 2.4 million columns",
+const std::vector<std::string> hostile_names = {"vCard lines ending in \"=\"", "CSV header of 2.4 million columns",
                                                 "CSV of 10 million separators"};
 std::vector<std::string> hostile_files;
 std::unique_ptr<Application> app;
@@ -86,25 +85,27 @@ std::string vcard_text(std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + pick(last_names, i / 3) + " " + std::to_string(i) + ";" +
-                pick(first_names, i) + "\r\nORG:" + pick(companies, i) + "\r\nADR;TYPE=WORK:;;" +
-                pick(streets, i / 7) + " " + std::to_string(i % 97) + ";" + pick(towns, i / 5) + ";;" +
-                std::to_string(30000 + i) + ";Deutschland\r\nEMAIL:karte" + std::to_string(i) +
-                "@beispiel.de\r\nEND:VCARD\r\n";
+                pick(first_names, i) + "\r\nORG:" + pick(companies, i) + "\r\nADR;TYPE=WORK:;;" + pick(streets, i / 7) +
+                " " + std::to_string(i % 97) + ";" + pick(towns, i / 5) + ";;" + std::to_string(30000 + i) +
+                ";Deutschland\r\nEMAIL:karte" + std::to_string(i) + "@beispiel.de\r\nEND:VCARD\r\n";
     }
     return text;
 }
 
 // A card whose note goes on over 10 MB of quoted-printable soft line breaks.
 std::string soft_breaks_vcard() {
-    std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Anna Muster\r\nADR:;;Weg 1;Dresden;;01067;\r\n"
-                       "NOTE;ENCODING=QUOTED-PRINTABLE:";
+    std::string text =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Anna Muster\r\nADR:;;Weg 1;Dresden;;01067;\r\n"
+        "NOTE;ENCODING=QUOTED-PRINTABLE:";
     while (text.size() < hostile_size) text += "abcdefghijklmnopqrstuvwxyz=\r\n";
     return text + "Ende\r\nEND:VCARD\r\n";
 }
 
 // A header of 2.4 million short headings, then short rows.
 std::string wide_header_csv() {
-    std::string text = "Name;Stra\xC3\x9F" "e;PLZ;Ort";
+    std::string text =
+        "Name;Stra\xC3\x9F"
+        "e;PLZ;Ort";
     for (std::size_t i = 0; i < 2'400'000; ++i) text += ";PLZ";
     text += "\n";
     for (std::size_t i = 0; text.size() < hostile_size; ++i) {

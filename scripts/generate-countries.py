@@ -6,7 +6,7 @@ English and the country's own languages, as iso-codes translates them, and
 a few usual names besides. Run it again after an update of iso-codes and
 commit the result; the build does not need it.
 
-    apt-get install iso-codes && scripts/generate-countries.py
+    apt-get install iso-codes && scripts/generate-countries.py && scripts/check-style.sh --fix
 """
 import gettext
 import json

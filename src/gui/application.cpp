@@ -319,10 +319,10 @@ void Application::build_menu_bar() {
     commands.file_commands.push_back(
         {"Adressen importieren…",
          bind_command("import_addresses", "Adressen importieren", [this](tk::Args) { import_addresses(); }), ""});
-    commands.file_commands.push_back(
-        {"Frankierliste exportieren…",
-         bind_command("export_franking_list", "Frankierliste exportieren", [this](tk::Args) { export_franking_list(); }),
-         ""});
+    commands.file_commands.push_back({"Frankierliste exportieren…",
+                                      bind_command("export_franking_list", "Frankierliste exportieren",
+                                                   [this](tk::Args) { export_franking_list(); }),
+                                      ""});
     commands.quit = tk::qualified("on_close");
     commands.guide = bind_command("show_guide", "Erste Schritte", [this](tk::Args) { show_guide(); });
     commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });

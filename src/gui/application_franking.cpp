@@ -26,7 +26,8 @@ AddressesOnScreen Application::addresses_on_screen() {
 
 FrankingDialog* Application::export_franking_list() {
     reap_dialogs();
-    auto dialog = std::make_unique<FrankingDialog>(*this, *root, *config, addresses_on_screen(), address_list, csv_path);
+    auto dialog =
+        std::make_unique<FrankingDialog>(*this, *root, *config, addresses_on_screen(), address_list, csv_path);
     FrankingDialog* opened = dialog.get();
     const std::string path = opened->path();
     dialogs.push_back(std::move(dialog));

@@ -31,11 +31,11 @@ ImportDialog* Application::open_import_dialog(const std::string& file) {
         return nullptr;
     }
     reap_dialogs();
-    auto dialog = std::make_unique<ImportDialog>(
-        *this, *root, std::move(source), address_list,
-        [this](const std::vector<ImportedAddress>& addresses, ImportOptions options) {
-            return import_records(addresses, options);
-        });
+    auto dialog =
+        std::make_unique<ImportDialog>(*this, *root, std::move(source), address_list,
+                                       [this](const std::vector<ImportedAddress>& addresses, ImportOptions options) {
+                                           return import_records(addresses, options);
+                                       });
     ImportDialog* opened = dialog.get();
     const std::string path = opened->path();
     dialogs.push_back(std::move(dialog));

@@ -87,9 +87,11 @@ void FrankingDialog::build_layout() {
     for (const FrankingFormat f : {FrankingFormat::internetmarke, FrankingFormat::dhl}) {
         root.call("radiobutton", format_button(f), "-text", format_text(f), "-variable", format_.name(), "-value",
                   static_cast<long long>(f), "-command", update);
-        root.call("grid", format_button(f), "-row", static_cast<long long>(f), "-column", 0, "-sticky", "w", "-padx", 6);
+        root.call("grid", format_button(f), "-row", static_cast<long long>(f), "-column", 0, "-sticky", "w", "-padx",
+                  6);
     }
     std::vector<tk::Obj> products;
+    products.reserve(dhl_products.size());
     for (const DhlProduct& product : dhl_products) products.emplace_back(product_text(product));
     root.call("ttk::combobox", product_choice(), "-state", "readonly", "-width", 28, "-values", tk::list(products));
     root.call(product_choice(), "current", 1);

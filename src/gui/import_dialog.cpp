@@ -79,8 +79,8 @@ void ImportDialog::build_layout() {
     root.call("label", note_path(), "-anchor", "w", "-justify", "left", "-wraplength", 900, "-text", source_.note());
     if (!source_.note().empty()) root.call("pack", note_path(), "-side", "top", "-fill", "x", "-padx", 10);
     if (source_.format == ImportFormat::csv) build_column_choosers();
-    root.call("checkbutton", without_address_path(), "-text", "Auch Einträge ohne Anschrift importieren",
-              "-variable", include_without_address_.name(), "-command",
+    root.call("checkbutton", without_address_path(), "-text", "Auch Einträge ohne Anschrift importieren", "-variable",
+              include_without_address_.name(), "-command",
               command("Einträge ohne Anschrift", [this](tk::Args) { show_preview(); }));
     root.call("pack", without_address_path(), "-side", "top", "-anchor", "w", "-padx", 10, "-pady", 4);
 
@@ -99,6 +99,7 @@ void ImportDialog::build_layout() {
 
 void ImportDialog::build_preview() {
     std::vector<tk::Obj> columns;
+    columns.reserve(import_fields.size() + 2);
     for (ImportField field : import_fields) columns.emplace_back(key_of(field));
     columns.emplace_back(address_from_column);
     columns.emplace_back(note_column);

@@ -16,8 +16,7 @@ class FrankingDialogTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        write_config(data_dir.path(), export_dir.path(),
-                     {"Quendal GmbH", "Versand", "Hauptstraße 1", "01067 Dresden"});
+        write_config(data_dir.path(), export_dir.path(), {"Quendal GmbH", "Versand", "Hauptstraße 1", "01067 Dresden"});
         // First display sorts by company, then name: ids 1, 3, 0, 2 from the top.
         write_addresses(address_file_of({
             record_json(0, "x", "Bäckerei", "Jürgen Müller", "2", "Am Markt 3-5", "04109 Leipzig"),
@@ -70,11 +69,14 @@ TEST_F(FrankingDialogTest, TheActiveAddressesGoToAnInternetmarkeList) {
     // In the table's order, the count twice, the inactive one left out.
     EXPECT_EQ(read_text_file(file),
               "NAME;ZUSATZ;STRASSE;NUMMER;PLZ;STADT;LAND;ADRESS_TYP;REFERENZ\r\n"
-              "Quendal GmbH;Versand;Hauptstra\xDF" "e;1;01067;Dresden;DEU;HOUSE;\r\n"
+              "Quendal GmbH;Versand;Hauptstra\xDF"
+              "e;1;01067;Dresden;DEU;HOUSE;\r\n"
               "Anna Schmidt;;Am Markt;;01067;Dresden;DEU;HOUSE;\r\n"
               "Clara Dubois;;Rue de Rivoli;12;75001;Paris;FRA;HOUSE;\r\n"
-              "B\xE4" "ckerei;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;HOUSE;\r\n"
-              "B\xE4" "ckerei;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;HOUSE;\r\n");
+              "B\xE4"
+              "ckerei;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;HOUSE;\r\n"
+              "B\xE4"
+              "ckerei;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;HOUSE;\r\n");
 }
 
 TEST_F(FrankingDialogTest, TheSelectedAddressesGoToADhlListWithTheProductChosen) {
@@ -90,8 +92,9 @@ TEST_F(FrankingDialogTest, TheSelectedAddressesGoToADhlListWithTheProductChosen)
     EXPECT_EQ(eval(dialog->product_choice(), "cget", "-state"), "disabled");
     click_button(dialog->format_button(FrankingFormat::dhl));
     EXPECT_EQ(eval(dialog->product_choice(), "cget", "-state"), "readonly");
-    EXPECT_EQ(problems(*dialog), (std::vector<std::vector<std::string>>{
-                                     {"Clara Dubois", "Anschrift im Ausland (FRA): Paket bis 2 kg gilt nur innerhalb "
+    EXPECT_EQ(problems(*dialog),
+              (std::vector<std::vector<std::string>>{{"Clara Dubois",
+                                                      "Anschrift im Ausland (FRA): Paket bis 2 kg gilt nur innerhalb "
                                                       "Deutschlands"}}));
     eval(dialog->product_choice(), "current", 0);
     eval("event", "generate", dialog->product_choice(), "<<ComboboxSelected>>");
@@ -102,12 +105,15 @@ TEST_F(FrankingDialogTest, TheSelectedAddressesGoToADhlListWithTheProductChosen)
     answer_next_message_box("ok");
     click_button(dialog->export_button());
     wait_for_answers();
-    const std::string from = "Quendal GmbH;Versand;Hauptstra\xDF" "e;1;01067;Dresden;DEU;";
+    const std::string from =
+        "Quendal GmbH;Versand;Hauptstra\xDF"
+        "e;1;01067;Dresden;DEU;";
     EXPECT_EQ(read_text_file(export_dir.file("frankierliste-dhl-1.csv")),
               "SEND_NAME1;SEND_NAME2;SEND_STREET;SEND_HOUSENUMBER;SEND_PLZ;SEND_CITY;SEND_COUNTRY;RECV_NAME1;"
               "RECV_NAME2;RECV_STREET;RECV_HOUSENUMBER;RECV_PLZ;RECV_CITY;RECV_COUNTRY;PRODUCT;COUPON\r\n" +
                   from + "Clara Dubois;;Rue de Rivoli;12;75001;Paris;FRA;PAECK.DEU;\r\n" + from +
-                  "Weingut;Klaus Weiss;Weinbergstra\xDF" "e;4;71634;Ludwigsburg;DEU;PAECK.DEU;\r\n");
+                  "Weingut;Klaus Weiss;Weinbergstra\xDF"
+                  "e;4;71634;Ludwigsburg;DEU;PAECK.DEU;\r\n");
 }
 
 TEST_F(FrankingDialogTest, ACountThatIsNoNumberOrAnEmptyChoiceWritesNothing) {

@@ -208,10 +208,9 @@ TEST_F(ImportDialogTest, EachContactTakesItsOwnAddressAndOnesWithoutAreMarked) {
     settle();
     std::vector<std::vector<std::string>> rows = preview_rows(path);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Schmidt & Partner", "Anna Schmidt",
-                                                 "Friedrich-Ebert-Anlage 36, Hinterhaus, 3. OG",
-                                                 "60325 Frankfurt am Main", "anna@schmidt-partner.example", "1",
-                                                 "geschäftlich", ""}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{
+                           "Schmidt & Partner", "Anna Schmidt", "Friedrich-Ebert-Anlage 36, Hinterhaus, 3. OG",
+                           "60325 Frankfurt am Main", "anna@schmidt-partner.example", "1", "geschäftlich", ""}));
     EXPECT_EQ(rows[1][3], "14469 Potsdam");
     EXPECT_EQ(rows[1][6], "privat");
     EXPECT_EQ(rows[2][2], "12 Rue de Rivoli");
@@ -287,7 +286,6 @@ TEST_F(ImportDialogTest, WhatTheFileHoldsBeyondItsAddressesIsSaid) {
     EXPECT_EQ(preview_rows(path).size(), 1u);
     click_button(path + ".buttons.cancel");
 }
-
 
 struct Unusable {
     std::string name;

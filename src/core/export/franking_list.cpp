@@ -61,8 +61,8 @@ void split_place(std::string_view place, const CountryNames& country, FrankingAd
         while (!is_germany(country)) {
             const auto [s, e] = next_word(end);
             const std::string_view word = place.substr(s, e - s);
-            const bool more = e > s && e < place.size() &&
-                              (has_digit(word) || (country.alpha3 == "NLD" && is_two_capitals(word)));
+            const bool more =
+                e > s && e < place.size() && (has_digit(word) || (country.alpha3 == "NLD" && is_two_capitals(word)));
             if (!more) break;
             end = e;
         }
@@ -204,8 +204,8 @@ FrankingList make_franking_list(const LabelList& labels, const SenderLines& send
     for (const LabelRun& run : labels.runs) {
         const FrankingAddress to = franking_address(run.record);
         RowWriter row(format, &list.problems, address_in_message(run.record));
-        note_address(row, to, text_of(run.record, record_key::strasse), text_of(run.record, record_key::plzort),
-                     format, product);
+        note_address(row, to, text_of(run.record, record_key::strasse), text_of(run.record, record_key::plzort), format,
+                     product);
         address_values(row, to, !dhl);
         if (dhl) {
             row.value(product.code);

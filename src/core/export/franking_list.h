@@ -35,7 +35,7 @@ struct FrankingAddress {
     std::string city;      // "Paris"
     std::string country;   // alpha-3: "FRA"
     bool po_box = false;
-    bool street_split = true;   // false: no house number found, the whole street in `street`
+    bool street_split = true;  // false: no house number found, the whole street in `street`
     bool has_postcode = true;
 };
 

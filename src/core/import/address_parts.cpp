@@ -33,9 +33,7 @@ std::string latin_capitals(std::string_view text) {
             continue;
         }
         pos += length;
-        if (c >= 'a' && c <= 'z') {
-            c -= 0x20;
-        } else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
+        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
             c -= 0x20;
         } else if (c >= 0x100 && c < 0x138 && c % 2 == 1) {
             --c;

@@ -74,6 +74,5 @@ struct HeadingMeaning {
 // Whether the role is part of a postal address (street to country).
 bool is_address_role(HeaderRole role);
 
-
 std::optional<HeadingMeaning> heading_meaning(std::string_view heading);
 std::optional<HeaderRole> header_role(std::string_view heading);

@@ -189,8 +189,7 @@ std::vector<AddressGroup> find_address_groups(const CsvTable& table) {
         group.kind = column.meaning.kind;
         group.number = column.meaning.number;
         const auto pick = [&](HeaderRole role) {
-            return header.pick_where(
-                [&](const HeadingMeaning& m) { return m.role == role && same_group(m, group); });
+            return header.pick_where([&](const HeadingMeaning& m) { return m.role == role && same_group(m, group); });
         };
         group.street = pick(HeaderRole::street);
         group.house_number = pick(HeaderRole::house_number);
@@ -210,8 +209,7 @@ std::vector<AddressGroup> find_address_groups(const CsvTable& table) {
     return groups;
 }
 
-ColumnMapping suggest_mapping(const CsvTable& table, bool has_header,
-                              const std::vector<AddressGroup>& address_groups) {
+ColumnMapping suggest_mapping(const CsvTable& table, bool has_header, const std::vector<AddressGroup>& address_groups) {
     ColumnMapping mapping;
     if (!has_header || table.row_count() == 0) {
         for (std::size_t i = 0; i < import_field_count && i < table.column_count(); ++i) {

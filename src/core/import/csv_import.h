@@ -91,10 +91,9 @@ std::vector<AddressGroup> find_address_groups(const CsvTable& table);
 // header names an address. Without a header: the columns in the table's
 // order, Firma, Name, Strasse, Plz/Ort, E-Mail, Anzahl, as far as the rows
 // have columns.
-ColumnMapping suggest_mapping(const CsvTable& table, bool has_header,
-                              const std::vector<AddressGroup>& address_groups);
+ColumnMapping suggest_mapping(const CsvTable& table, bool has_header, const std::vector<AddressGroup>& address_groups);
 
-// One address per data row, its fields taken through `table.mapping`. A column
+// One address per data row, its fields taken through `csv.mapping`. A column
 // that a row does not have reads as "". Strasse and Plz/Ort "automatisch"
 // come from the first of the address groups in which the row has a street
 // or a postcode or town, or, when the other of the two is chosen by hand
@@ -102,4 +101,4 @@ ColumnMapping suggest_mapping(const CsvTable& table, bool has_header,
 // town of one address always come from one group. A German postcode of
 // four digits gets its leading zero back, and an address abroad its country
 // (compose_address).
-std::vector<ImportedAddress> addresses_from_csv(const CsvImport& table);
+std::vector<ImportedAddress> addresses_from_csv(const CsvImport& csv);

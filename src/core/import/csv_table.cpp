@@ -9,8 +9,7 @@ namespace {
 
 [[noreturn]] void fail_too_large() {
     throw ImportError("Die Datei ist zu groß für einen Adressimport: Ihre Tabelle bräuchte mehr als " +
-                      std::to_string(max_import_table_memory / (std::size_t{1024} * 1024)) +
-                      " MB Arbeitsspeicher.");
+                      std::to_string(max_import_table_memory / (std::size_t{1024} * 1024)) + " MB Arbeitsspeicher.");
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ std::string import_message(const ImportResult& result) {
     std::string message = std::to_string(result.imported()) + " Adressen importiert";
     if (result.inactive > 0) message += " (davon " + std::to_string(result.inactive) + " ohne Anschrift, nicht aktiv)";
     return message + ", " + std::to_string(result.already_present) + " schon vorhanden, " +
-           std::to_string(result.without_name) + " ohne Namen übersprungen, " +
-           std::to_string(result.without_address) + " ohne Anschrift übersprungen";
+           std::to_string(result.without_name) + " ohne Namen übersprungen, " + std::to_string(result.without_address) +
+           " ohne Anschrift übersprungen";
 }
 
 std::string preview_heading(const ImportResult& result) {

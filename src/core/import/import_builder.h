@@ -28,7 +28,7 @@ enum class ImportTreatment {
 };
 
 struct ImportResult {
-    AddressList records;                       // the new addresses in file order, without record_id
+    AddressList records;                      // the new addresses in file order, without record_id
     std::vector<ImportTreatment> treatments;  // one for each address given, in their order
     std::size_t already_present = 0;
     std::size_t without_name = 0;

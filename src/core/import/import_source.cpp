@@ -12,8 +12,9 @@ std::vector<ImportedAddress> ImportSource::addresses() const {
 std::string ImportSource::note() const {
     if (format == ImportFormat::vcard) return cards.summary();
     if (table.table.columns_in_file() > max_import_columns) {
-        return "Die Datei hat " + std::to_string(table.table.columns_in_file()) + " Spalten; angeboten werden die ersten " +
-               std::to_string(max_import_columns) + ", weitere Spalten werden nicht importiert.";
+        return "Die Datei hat " + std::to_string(table.table.columns_in_file()) +
+               " Spalten; angeboten werden die ersten " + std::to_string(max_import_columns) +
+               ", weitere Spalten werden nicht importiert.";
     }
     return "";
 }

@@ -114,8 +114,8 @@ bool is_charset_name(std::string_view name) {
 
 bool is_windows1252_name(const std::string& name) {
     constexpr std::array<std::string_view, 12> names = {"WINDOWS-1252", "CP1252", "ISO-8859-1", "ISO8859-1",
-                                                        "ISO_8859-1", "LATIN1", "LATIN-1", "L1", "US-ASCII",
-                                                        "ASCII", "ISO-IR-100", "IBM819"};
+                                                        "ISO_8859-1",   "LATIN1", "LATIN-1",    "L1",
+                                                        "US-ASCII",     "ASCII",  "ISO-IR-100", "IBM819"};
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -131,8 +131,8 @@ std::string convert(iconv_t cd, std::string_view bytes) {
     for (;;) {
         char* to = buffer.data();
         std::size_t room = buffer.size();
-        const std::size_t done = in_left == 0 ? iconv(cd, nullptr, nullptr, &to, &room)
-                                              : iconv(cd, &in, &in_left, &to, &room);
+        const std::size_t done =
+            in_left == 0 ? iconv(cd, nullptr, nullptr, &to, &room) : iconv(cd, &in, &in_left, &to, &room);
         const int error = errno;
         out.append(buffer.data(), buffer.size() - room);
         if (done != static_cast<std::size_t>(-1)) {
@@ -164,7 +164,8 @@ void* CharsetDecoder::converter(const std::string& name) {
     const auto known = converters_.find(name);
     if (known != converters_.end()) return known->second;
     iconv_t cd = iconv_open("UTF-8", name.c_str());
-    void* kept = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+    // iconv_open answers (iconv_t) -1 for a set it does not know.
+    void* kept = cd == iconv_t(-1) ? nullptr : cd;  // NOLINT(performance-no-int-to-ptr)
     converters_.emplace(name, kept);
     return kept;
 }

@@ -68,12 +68,11 @@ std::string decode_quoted_printable(std::string_view value) {
 // The properties a card may hold. A line that starts with one of them (and
 // ";" or ":") starts a property, even after a quoted-printable soft break.
 constexpr auto property_names = std::to_array<std::string_view>(
-    {"ADR",      "AGENT",   "ANNIVERSARY", "BDAY",      "BEGIN",     "CALADRURI", "CALURI", "CATEGORIES",
-     "CLASS",    "CLIENTPIDMAP", "EMAIL",   "END",       "FBURL",     "FN",     "GENDER",     "GEO",
-     "IMPP",     "KEY",     "KIND",        "LABEL",     "LANG",      "LOGO",      "MAILER", "MEMBER",
-     "N",        "NAME",    "NICKNAME",    "NOTE",      "ORG",       "PHOTO",     "PRODID", "PROFILE",
-     "RELATED",  "REV",     "ROLE",        "SORT-STRING", "SOUND",   "SOURCE",    "TEL",    "TITLE",
-     "TZ",       "UID",     "URL",         "VERSION",   "XML"});
+    {"ADR",          "AGENT",  "ANNIVERSARY", "BDAY",   "BEGIN",   "CALADRURI", "CALURI", "CATEGORIES", "CLASS",
+     "CLIENTPIDMAP", "EMAIL",  "END",         "FBURL",  "FN",      "GENDER",    "GEO",    "IMPP",       "KEY",
+     "KIND",         "LABEL",  "LANG",        "LOGO",   "MAILER",  "MEMBER",    "N",      "NAME",       "NICKNAME",
+     "NOTE",         "ORG",    "PHOTO",       "PRODID", "PROFILE", "RELATED",   "REV",    "ROLE",       "SORT-STRING",
+     "SOUND",        "SOURCE", "TEL",         "TITLE",  "TZ",      "UID",       "URL",    "VERSION",    "XML"});
 
 bool is_name_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';

@@ -12,10 +12,10 @@
 #include "import/imported_address.h"
 
 struct VcardFile {
-    std::vector<ImportedAddress> addresses;  // one per card read, in file order
-    std::size_t without_end = 0;             // of them, cards the file did not end with END:VCARD
-    std::size_t nested = 0;                  // skipped: cards inside a card (2.1's AGENT)
-    std::size_t unknown_charset = 0;         // skipped: cards with a text in an unknown character set
+    std::vector<ImportedAddress> addresses;     // one per card read, in file order
+    std::size_t without_end = 0;                // of them, cards the file did not end with END:VCARD
+    std::size_t nested = 0;                     // skipped: cards inside a card (2.1's AGENT)
+    std::size_t unknown_charset = 0;            // skipped: cards with a text in an unknown character set
     std::vector<std::string> unknown_charsets;  // their names, each once
 
     // "4 Karten gelesen, davon 1 ohne END:VCARD; übersprungen: ..."

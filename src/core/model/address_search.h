@@ -47,6 +47,6 @@ public:
     bool operator==(const AddressSearch&) const = default;
 
 private:
-    std::string needle_;         // "ae", "oe", "ue" read as umlauts
-    std::string written_out_;    // the umlauts written out; "" when the same as needle_
+    std::string needle_;       // "ae", "oe", "ue" read as umlauts
+    std::string written_out_;  // the umlauts written out; "" when the same as needle_
 };

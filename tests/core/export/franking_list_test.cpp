@@ -62,13 +62,16 @@ TEST(FrankingListTest, InternetmarkeFileByteForByte) {
     EXPECT_EQ(list.files[0].labels, 7u);
     EXPECT_EQ(list.files[0].bytes,
               "NAME;ZUSATZ;STRASSE;NUMMER;PLZ;STADT;LAND;ADRESS_TYP;REFERENZ\r\n"
-              "Quendal GmbH;Versand;Hauptstra\xDF" "e;1;01067;Dresden;DEU;HOUSE;\r\n"
-              "B\xE4" "ckerei M\xFCller;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;HOUSE;\r\n"
+              "Quendal GmbH;Versand;Hauptstra\xDF"
+              "e;1;01067;Dresden;DEU;HOUSE;\r\n"
+              "B\xE4"
+              "ckerei M\xFCller;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;HOUSE;\r\n"
               "Anna Schmidt;Hinterhaus, 3. OG;Friedrich-Ebert-Anlage;36;60325;Frankfurt am Main;DEU;HOUSE;\r\n"
               "Anna Schmidt;Hinterhaus, 3. OG;Friedrich-Ebert-Anlage;36;60325;Frankfurt am Main;DEU;HOUSE;\r\n"
               "Clara Dubois;;Rue de Rivoli;12;75001;Paris;FRA;HOUSE;\r\n"
               "Dieter Brandt;;Postfach;100233;01067;Dresden;DEU;POBOX;\r\n"
-              "Eva Evi Wei\xDF GbR;;Stra\xDF" "e des 17. Juni;114;10623;Berlin;DEU;HOUSE;\r\n"
+              "Eva Evi Wei\xDF GbR;;Stra\xDF"
+              "e des 17. Juni;114;10623;Berlin;DEU;HOUSE;\r\n"
               "?ukasz Nowak;;Am Markt;;;G\xF6rlitz;DEU;HOUSE;\r\n");
     EXPECT_EQ(listed(list), (std::vector<std::string>{
                                 "Eva \"Evi\" Weiß; GbR: „;“ und „\"“ werden weggelassen: „Eva \"Evi\" Weiß; GbR“",
@@ -83,18 +86,25 @@ TEST(FrankingListTest, DhlFileByteForByte) {
     const FrankingList list = make_franking_list(labels_of(table), sender(), FrankingFormat::dhl, dhl_products[1]);
     ASSERT_EQ(list.files.size(), 1u);
     EXPECT_EQ(list.files[0].name, "frankierliste-dhl-1.csv");
-    const std::string from = "Quendal GmbH;Versand;Hauptstra\xDF" "e;1;01067;Dresden;DEU;";
+    const std::string from =
+        "Quendal GmbH;Versand;Hauptstra\xDF"
+        "e;1;01067;Dresden;DEU;";
     EXPECT_EQ(list.files[0].bytes,
               "SEND_NAME1;SEND_NAME2;SEND_STREET;SEND_HOUSENUMBER;SEND_PLZ;SEND_CITY;SEND_COUNTRY;RECV_NAME1;"
               "RECV_NAME2;RECV_STREET;RECV_HOUSENUMBER;RECV_PLZ;RECV_CITY;RECV_COUNTRY;PRODUCT;COUPON\r\n" +
-                  from + "B\xE4" "ckerei M\xFCller;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;PAK02.DEU;\r\n" +
-                  from + "Anna Schmidt;Hinterhaus, 3. OG;Friedrich-Ebert-Anlage;36;60325;Frankfurt am Main;DEU;"
+                  from +
+                  "B\xE4"
+                  "ckerei M\xFCller;J\xFCrgen M\xFCller;Am Markt;3-5;04109;Leipzig;DEU;PAK02.DEU;\r\n" +
+                  from +
+                  "Anna Schmidt;Hinterhaus, 3. OG;Friedrich-Ebert-Anlage;36;60325;Frankfurt am Main;DEU;"
                   "PAK02.DEU;\r\n" +
-                  from + "Anna Schmidt;Hinterhaus, 3. OG;Friedrich-Ebert-Anlage;36;60325;Frankfurt am Main;DEU;"
+                  from +
+                  "Anna Schmidt;Hinterhaus, 3. OG;Friedrich-Ebert-Anlage;36;60325;Frankfurt am Main;DEU;"
                   "PAK02.DEU;\r\n" +
-                  from + "Clara Dubois;;Rue de Rivoli;12;75001;Paris;FRA;PAK02.DEU;\r\n" +
-                  from + "Dieter Brandt;;Postfach;100233;01067;Dresden;DEU;PAK02.DEU;\r\n" +
-                  from + "\"Eva \"\"Evi\"\" Wei\xDF; GbR\";;Stra\xDF" "e des 17. Juni;114;10623;Berlin;DEU;PAK02.DEU;\r\n" +
+                  from + "Clara Dubois;;Rue de Rivoli;12;75001;Paris;FRA;PAK02.DEU;\r\n" + from +
+                  "Dieter Brandt;;Postfach;100233;01067;Dresden;DEU;PAK02.DEU;\r\n" + from +
+                  "\"Eva \"\"Evi\"\" Wei\xDF; GbR\";;Stra\xDF"
+                  "e des 17. Juni;114;10623;Berlin;DEU;PAK02.DEU;\r\n" +
                   from + "?ukasz Nowak;;Am Markt;;;G\xF6rlitz;DEU;PAK02.DEU;\r\n");
     EXPECT_EQ(listed(list),
               (std::vector<std::string>{
@@ -121,8 +131,8 @@ TEST(FrankingListTest, ValuesLongerThanThePortalTakesAreListed) {
 
 TEST(FrankingListTest, TheSendersProblemsAreListedToo) {
     const SenderLines odd{{"Quendal", "", "Am Hafen", "Dresden"}};
-    const FrankingList list = make_franking_list(labels_of({address("", "A", "Weg 1", "01067 Dresden")}), odd,
-                                                 FrankingFormat::dhl);
+    const FrankingList list =
+        make_franking_list(labels_of({address("", "A", "Weg 1", "01067 Dresden")}), odd, FrankingFormat::dhl);
     EXPECT_EQ(listed(list), (std::vector<std::string>{
                                 "Absender: Straße und Hausnummer lassen sich nicht trennen: „Am Hafen“",
                                 "Absender: Keine Postleitzahl: „Dresden“",
@@ -200,7 +210,8 @@ TEST(FrankingListTest, AFailedWriteLeavesEveryFileAsItWas) {
 }
 
 TEST(FrankingAddressTest, TakesAddressesAndTheSenderApart) {
-    const FrankingAddress uk = franking_address(address("Tea Ltd", "Ann Lee", "10 Downing Street", "SW1A 2AA London, UK"));
+    const FrankingAddress uk =
+        franking_address(address("Tea Ltd", "Ann Lee", "10 Downing Street", "SW1A 2AA London, UK"));
     EXPECT_EQ(uk.name1, "Tea Ltd");
     EXPECT_EQ(uk.name2, "Ann Lee");
     EXPECT_EQ(uk.street, "Downing Street");

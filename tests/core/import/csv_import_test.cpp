@@ -164,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"a whole name is preferred to its parts",
                     {{"Name", "Vorname", "Nachname"}, filled(3)},
                     mapping_of({{}, {0}, {}, {}, {}, {}})},
-        MappingCase{"Outlook, German: \"Weitere Vornamen\" is no first name",
-                    {{"Weitere Vornamen", "Vorname", "Nachname", "Firma", "Straße geschäftlich", "E-Mail-Adresse"},
-                     filled(6)},
-                    mapping_of({{3}, {1, 2}, automatic, automatic, {5}, {}})},
+        MappingCase{
+            "Outlook, German: \"Weitere Vornamen\" is no first name",
+            {{"Weitere Vornamen", "Vorname", "Nachname", "Firma", "Straße geschäftlich", "E-Mail-Adresse"}, filled(6)},
+            mapping_of({{3}, {1, 2}, automatic, automatic, {5}, {}})},
         MappingCase{"Thunderbird, German",
                     {{"Vorname", "Nachname", "Anzeigename", "Primäre E-Mail-Adresse", "Sekundäre E-Mail-Adresse",
                       "Privat: Adresse", "Organisation"},
@@ -255,21 +255,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "[geschäftlich: street8 box11 postcode14 town12 country15 extra9 extra10 ]"
                    "[privat: street5 postcode7 town6 ][weitere: street1 postcode3 town2 country4 ]"},
         GroupsCase{"Outlook, English",
-                   {"First Name", "Business Street", "Business City", "Business Postal Code",
-                    "Business Country/Region", "Home Street", "Home Street 2", "Home City", "Home Postal Code",
-                    "Other Street", "Other City", "Other Postal Code"},
+                   {"First Name", "Business Street", "Business City", "Business Postal Code", "Business Country/Region",
+                    "Home Street", "Home Street 2", "Home City", "Home Postal Code", "Other Street", "Other City",
+                    "Other Postal Code"},
                    "[geschäftlich: street1 postcode3 town2 country4 ][privat: street5 postcode8 town7 extra6 ]"
                    "[weitere: street9 postcode11 town10 ]"},
-        GroupsCase{"Google: numbered addresses",
-                   {"Name", "Address 1 - Type", "Address 1 - Formatted", "Address 1 - Street", "Address 1 - City",
-                    "Address 1 - PO Box", "Address 1 - Region", "Address 1 - Postal Code", "Address 1 - Country",
-                    "Address 1 - Extended Address", "Address 2 - Street", "Address 2 - City",
-                    "Address 2 - Postal Code"},
-                   "[Adresse 1: street3 box5 postcode7 town4 country8 extra9 ][Adresse 2: street10 postcode12 town11 ]"},
-        GroupsCase{"Thunderbird, German and English",
-                   {"Vorname", "Privat: Adresse", "Privat: Adresse 2", "Privat: Ort", "Privat: PLZ", "Privat: Land",
-                    "Work Address", "Work City", "Work ZipCode", "Work Country"},
-                   "[geschäftlich: street6 postcode8 town7 country9 ][privat: street1 postcode4 town3 country5 extra2 ]"},
+        GroupsCase{
+            "Google: numbered addresses",
+            {"Name", "Address 1 - Type", "Address 1 - Formatted", "Address 1 - Street", "Address 1 - City",
+             "Address 1 - PO Box", "Address 1 - Region", "Address 1 - Postal Code", "Address 1 - Country",
+             "Address 1 - Extended Address", "Address 2 - Street", "Address 2 - City", "Address 2 - Postal Code"},
+            "[Adresse 1: street3 box5 postcode7 town4 country8 extra9 ][Adresse 2: street10 postcode12 town11 ]"},
+        GroupsCase{
+            "Thunderbird, German and English",
+            {"Vorname", "Privat: Adresse", "Privat: Adresse 2", "Privat: Ort", "Privat: PLZ", "Privat: Land",
+             "Work Address", "Work City", "Work ZipCode", "Work Country"},
+            "[geschäftlich: street6 postcode8 town7 country9 ][privat: street1 postcode4 town3 country5 extra2 ]"},
         GroupsCase{"no address at all", {"Name", "E-Mail", "Telefon"}, ""}));
 
 // --- Addresses row by row -------------------------------------------------------

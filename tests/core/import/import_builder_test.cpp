@@ -85,27 +85,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AlreadyPresentTest,
     testing::Values(
         SameCase{"the same", imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), true},
-        SameCase{
-            "other case, umlauts too", imported("BÄCKEREI MÜLLER", "jürgen müller", "STRAẞE 1", "01067 DRESDEN", "", ""), true},
-        SameCase{
-            "blanks around", imported(" Bäckerei Müller", "Jürgen Müller ", " Straße 1 ", "01067 Dresden\t", "", ""), true},
+        SameCase{"other case, umlauts too",
+                 imported("BÄCKEREI MÜLLER", "jürgen müller", "STRAẞE 1", "01067 DRESDEN", "", ""), true},
+        SameCase{"blanks around",
+                 imported(" Bäckerei Müller", "Jürgen Müller ", " Straße 1 ", "01067 Dresden\t", "", ""), true},
         SameCase{"other e-mail and count",
-                 imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "x@y.de", "9"),
-                 true},
-        SameCase{"ß is not ss", imported("Bäckerei Müller", "Jürgen Müller", "Strasse 1", "01067 Dresden", "", ""), false},
-        SameCase{"ü is not ue", imported("Bäckerei Mueller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false},
-        SameCase{
-            "blanks inside count", imported("Bäckerei  Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false},
+                 imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "x@y.de", "9"), true},
+        SameCase{"ß is not ss", imported("Bäckerei Müller", "Jürgen Müller", "Strasse 1", "01067 Dresden", "", ""),
+                 false},
+        SameCase{"ü is not ue", imported("Bäckerei Mueller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""),
+                 false},
+        SameCase{"blanks inside count",
+                 imported("Bäckerei  Müller", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false},
         SameCase{"a German postcode without its zero",
-                 imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "1067 Dresden", "", ""),
-                 true},
+                 imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "1067 Dresden", "", ""), true},
         SameCase{"another postcode", imported("Bäckerei Müller", "Jürgen Müller", "Straße 1", "01068 Dresden", "", ""),
                  false},
-        SameCase{"another street", imported("Bäckerei Müller", "Jürgen Müller", "Straße 2", "01067 Dresden", "", ""), false},
+        SameCase{"another street", imported("Bäckerei Müller", "Jürgen Müller", "Straße 2", "01067 Dresden", "", ""),
+                 false},
         SameCase{"no company", imported("", "Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false},
         SameCase{"texts shifted between fields",
-                 imported("Bäckerei", "Müller Jürgen Müller", "Straße 1", "01067 Dresden", "", ""),
-                 false}));
+                 imported("Bäckerei", "Müller Jürgen Müller", "Straße 1", "01067 Dresden", "", ""), false}));
 
 TEST(BuildImportTest, LaterCopiesInTheFileAreAlreadyPresent) {
     const std::vector<ImportedAddress> candidates = {named("Eva Schulz"), named("Hans Meier"), named("EVA SCHULZ"),

@@ -11,8 +11,8 @@
 
 using Rows = std::vector<std::vector<std::string>>;
 
-inline ImportedAddress imported(std::string firma, std::string name, std::string strasse = "",
-                                std::string plzort = "", std::string email = "", std::string anzahl = "") {
+inline ImportedAddress imported(std::string firma, std::string name, std::string strasse = "", std::string plzort = "",
+                                std::string email = "", std::string anzahl = "") {
     ImportedAddress address;
     address.firma = std::move(firma);
     address.name = std::move(name);

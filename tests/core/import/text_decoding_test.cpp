@@ -81,20 +81,33 @@ TEST_P(CharsetDecoderTest, DecodesEverySetIconvKnows) {
     EXPECT_EQ(decoder.decode(GetParam().bytes, GetParam().charset), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CharsetDecoderTest,
-    testing::Values(CharsetCase{"ISO-8859-2", "\xA3\xF3" "d\xBC", "Łódź"},
-                    CharsetCase{"iso-8859-2", "\xA3\xF3" "d\xBC", "Łódź"},
-                    CharsetCase{"ISO-8859-15", "\xA4 \xA6\xBC\xBD \xE4", "€ ŠŒœ ä"},
-                    CharsetCase{"WINDOWS-1250", "\x8A" "koda \xB9", "Škoda ą"},
-                    CharsetCase{"KOI8-R", "\xE9\xD7\xC1\xCE", "Иван"},
-                    CharsetCase{"IBM850", "M\x81ller", "Müller"},
-                    CharsetCase{"UTF-8", "Zo\xC3\xAB \xFF", "Zoë \xEF\xBF\xBD"},
-                    // Latin-1 files mean Windows' letters in the row 0x80 to 0x9F.
-                    CharsetCase{"ISO-8859-1", "M\xFCller \x80", "Müller €"},
-                    CharsetCase{"ISO-8859-3", "a\xA5" "b", "a\xEF\xBF\xBD" "b"},  // 0xA5 is no letter there
-                    CharsetCase{"ISO-8859-99", "x", std::nullopt}, CharsetCase{"", "x", std::nullopt},
-                    CharsetCase{"UTF-8//TRANSLIT", "x", std::nullopt},
-                    CharsetCase{"../../tmp/gconv", "x", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Table, CharsetDecoderTest,
+                         testing::Values(CharsetCase{"ISO-8859-2",
+                                                     "\xA3\xF3"
+                                                     "d\xBC",
+                                                     "Łódź"},
+                                         CharsetCase{"iso-8859-2",
+                                                     "\xA3\xF3"
+                                                     "d\xBC",
+                                                     "Łódź"},
+                                         CharsetCase{"ISO-8859-15", "\xA4 \xA6\xBC\xBD \xE4", "€ ŠŒœ ä"},
+                                         CharsetCase{"WINDOWS-1250",
+                                                     "\x8A"
+                                                     "koda \xB9",
+                                                     "Škoda ą"},
+                                         CharsetCase{"KOI8-R", "\xE9\xD7\xC1\xCE", "Иван"},
+                                         CharsetCase{"IBM850", "M\x81ller", "Müller"},
+                                         CharsetCase{"UTF-8", "Zo\xC3\xAB \xFF", "Zoë \xEF\xBF\xBD"},
+                                         // Latin-1 files mean Windows' letters in the row 0x80 to 0x9F.
+                                         CharsetCase{"ISO-8859-1", "M\xFCller \x80", "Müller €"},
+                                         CharsetCase{"ISO-8859-3",
+                                                     "a\xA5"
+                                                     "b",
+                                                     "a\xEF\xBF\xBD"
+                                                     "b"},  // 0xA5 is no letter there
+                                         CharsetCase{"ISO-8859-99", "x", std::nullopt},
+                                         CharsetCase{"", "x", std::nullopt},
+                                         CharsetCase{"UTF-8//TRANSLIT", "x", std::nullopt},
+                                         CharsetCase{"../../tmp/gconv", "x", std::nullopt}));
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST(ReadVcardsTest, Version40WithSeveralCards) {
               address("Stadtbibliothek Bremen", "Stadtbibliothek Bremen", "Am Wall 201", "28195 Bremen", ""));
     EXPECT_EQ(addresses[3], address("", "", "", "", ""));
     // PREF=1 wins over an earlier PREF=2; the country abroad stays.
-    EXPECT_EQ(addresses[4], address("", "Søren Kierkegaard-Nørgaard", "Vestergade 3", "8000 Aarhus, DÄNEMARK",
-                                    "soren@example.dk"));
+    EXPECT_EQ(addresses[4],
+              address("", "Søren Kierkegaard-Nørgaard", "Vestergade 3", "8000 Aarhus, DÄNEMARK", "soren@example.dk"));
 
     const ImportResult result = build_import(addresses, {});
     EXPECT_EQ(result.imported(), 4u);
@@ -113,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"no ADR marked: the first",
                  "VERSION:3.0\nFN:X\nADR:;;Weg 1;Bonn;;53111;\nADR:;;Gasse 2;Köln;;50667;\n",
                  address("", "X", "Weg 1", "53111 Bonn", "")},
-        CardCase{"no street: the post office box",
-                 "VERSION:3.0\nFN:X\nADR:Postfach 10 20 30;;;Berlin;;10115;\n",
+        CardCase{"no street: the post office box", "VERSION:3.0\nFN:X\nADR:Postfach 10 20 30;;;Berlin;;10115;\n",
                  address("", "X", "Postfach 10 20 30", "10115 Berlin", "")},
         CardCase{"a bare post office box number", "VERSION:3.0\nFN:X\nADR:10 20 30;;;Berlin;;10115;\n",
                  address("", "X", "Postfach 10 20 30", "10115 Berlin", "")},

@@ -52,9 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"e-mail, other case", "jm@beispiel", true}, SearchCase{"the active mark", "X", true},
                     SearchCase{"the count", "3", true}, SearchCase{"ß typed as ss", "strasse", true},
                     SearchCase{"ß typed as ss in capitals", "Strasse", true},
-                    SearchCase{"ß typed as ß", "straße 12", true},
-                    SearchCase{"ü typed as ue", "mueller", true}, SearchCase{"ü typed as u", "muller", true},
-                    SearchCase{"ü typed as UE", "MUELLER GMBH", true},
+                    SearchCase{"ß typed as ß", "straße 12", true}, SearchCase{"ü typed as ue", "mueller", true},
+                    SearchCase{"ü typed as u", "muller", true}, SearchCase{"ü typed as UE", "MUELLER GMBH", true},
                     SearchCase{"ä typed as ae", "baeckerei", true}, SearchCase{"ä typed as a", "backerei", true},
                     SearchCase{"two umlauts written out", "oeztuerk", true},
                     SearchCase{"two umlauts as plain vowels", "ozturk", true},
@@ -79,12 +78,18 @@ TEST(AddressSearchTest, TextsStoredWithoutUmlautsAndOtherLettersAreAsTyped) {
         std::string typed;
         bool matches;
     } cases[] = {
-        {written_out, "Müller", true},          {written_out, "mueller", true},
-        {written_out, "Bahnhofstraße", true},   {written_out, "müll", true},
-        {cafe, "michael", true},                {cafe, "hue", true},
-        {cafe, "e", true},                      {cafe, "café", true},
-        {cafe, "grossenwahn", true},            {cafe, "groessenwahn", true},
-        {cafe, "cafe", false},                  {cafe, "CAFÈ", false},
+        {written_out, "Müller", true},
+        {written_out, "mueller", true},
+        {written_out, "Bahnhofstraße", true},
+        {written_out, "müll", true},
+        {cafe, "michael", true},
+        {cafe, "hue", true},
+        {cafe, "e", true},
+        {cafe, "café", true},
+        {cafe, "grossenwahn", true},
+        {cafe, "groessenwahn", true},
+        {cafe, "cafe", false},
+        {cafe, "CAFÈ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountryCase{"Holland", "NLD"}, CountryCase{"Danmark", "DNK"}, CountryCase{"Česko", "CZE"},
         CountryCase{"Tschechische Republik", "CZE"}, CountryCase{"Magyarország", "HUN"},
         CountryCase{"Vereinigtes Königreich", "GBR"}, CountryCase{"UK", "GBR"}, CountryCase{"England", "GBR"},
-        CountryCase{"U.S.A.", "USA"}, CountryCase{"United States of America", "USA"},
-        CountryCase{"Türkiye", "TUR"}, CountryCase{"Turkey", "TUR"},
+        CountryCase{"U.S.A.", "USA"}, CountryCase{"United States of America", "USA"}, CountryCase{"Türkiye", "TUR"},
+        CountryCase{"Turkey", "TUR"},
         // Germany in its usual spellings and codes.
         CountryCase{"Deutschland", "DEU"}, CountryCase{"deutschland ", "DEU"}, CountryCase{"Germany", "DEU"},
         CountryCase{"BRD", "DEU"}, CountryCase{"Bundesrepublik Deutschland", "DEU"}, CountryCase{"D", "DEU"},
