@@ -23,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t line_end = bytes.find('\n');
     if (line_end == std::string_view::npos) return 0;
-    static CharsetDecoder decoder;  // as a reader keeps it: each set opened once
-    const auto text = decoder.decode(bytes.substr(line_end + 1), bytes.substr(0, line_end));
+    // As a reader keeps it for a file: each set opened once, the second
+    // time taken from what the first kept.
+    CharsetDecoder decoder;
+    const std::string_view name = bytes.substr(0, line_end);
+    const auto text = decoder.decode(bytes.substr(line_end + 1), name);
     if (text) require_utf8(*text, "CharsetDecoder");
+    if (decoder.decode(bytes.substr(line_end + 1), name) != text)
+        import_fuzz_fail("a set decodes twice differently", name);
     return 0;
 }

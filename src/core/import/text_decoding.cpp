@@ -160,22 +160,25 @@ CharsetDecoder::~CharsetDecoder() {
     }
 }
 
-void* CharsetDecoder::converter(const std::string& name) {
-    const auto known = converters_.find(name);
-    if (known != converters_.end()) return known->second;
-    iconv_t cd = iconv_open("UTF-8", name.c_str());
-    // iconv_open answers (iconv_t) -1 for a set it does not know.
-    void* kept = cd == iconv_t(-1) ? nullptr : cd;  // NOLINT(performance-no-int-to-ptr)
-    converters_.emplace(name, kept);
-    return kept;
-}
-
 std::optional<std::string> CharsetDecoder::decode(std::string_view bytes, std::string_view charset) {
     if (!is_charset_name(charset)) return std::nullopt;
     const std::string name = upper_ascii(charset);
     if (is_utf8_name(name)) return repair_utf8(bytes);
     if (is_windows1252_name(name)) return windows1252_to_utf8(bytes);
-    void* cd = converter(name);
-    if (!cd) return std::nullopt;
-    return convert(static_cast<iconv_t>(cd), bytes);
+    if (const auto known = converters_.find(name); known != converters_.end()) {
+        if (!known->second) return std::nullopt;
+        return convert(static_cast<iconv_t>(known->second), bytes);
+    }
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    // iconv_open answers (iconv_t) -1 for a set it does not know.
+    const bool unknown = cd == iconv_t(-1);  // NOLINT(performance-no-int-to-ptr)
+    if (converters_.size() < sets_kept) {
+        converters_.emplace(name, unknown ? nullptr : cd);
+    } else if (!unknown) {
+        std::string text = convert(cd, bytes);
+        iconv_close(cd);
+        return text;
+    }
+    if (unknown) return std::nullopt;
+    return convert(cd, bytes);
 }

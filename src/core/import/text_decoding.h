@@ -33,7 +33,9 @@ char utf16_bom(std::string_view bytes);
 // -1258, KOI8-R, the Mac and DOS code pages, ...). ISO-8859-1 and ASCII are
 // read as Windows-1252, whose characters they share but for the row 0x80 to
 // 0x9F, where those files mean Windows' letters rather than control codes.
-// Bytes that are not text in the set become U+FFFD. Each set is opened once.
+// Bytes that are not text in the set become U+FFFD. Each set is opened once,
+// up to a few dozen sets: a file naming more gets the rest opened for each
+// value, so that no file makes the decoder keep more than that.
 class CharsetDecoder {
 public:
     CharsetDecoder() = default;
@@ -44,7 +46,8 @@ public:
     // The text as UTF-8; nullopt when no character set has that name.
     std::optional<std::string> decode(std::string_view bytes, std::string_view charset);
 
+    static constexpr std::size_t sets_kept = 32;
+
 private:
-    void* converter(const std::string& name);  // an iconv_t, or null for an unknown name
-    std::map<std::string, void*> converters_;
+    std::map<std::string, void*> converters_;  // an iconv_t for each name, null for an unknown one
 };

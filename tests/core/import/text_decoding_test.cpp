@@ -110,4 +110,23 @@ INSTANTIATE_TEST_SUITE_P(Table, CharsetDecoderTest,
                                          CharsetCase{"UTF-8//TRANSLIT", "x", std::nullopt},
                                          CharsetCase{"../../tmp/gconv", "x", std::nullopt}));
 
+// A file that names more sets than the decoder keeps: the ones beyond are
+// read alike.
+TEST(CharsetDecoderTest, SetsBeyondTheOnesKeptAreReadAlike) {
+    CharsetDecoder decoder;
+    for (std::size_t i = 0; i < CharsetDecoder::sets_kept; ++i) {
+        EXPECT_EQ(decoder.decode("x", "X-NO-SET-" + std::to_string(i)), std::nullopt);
+    }
+    EXPECT_EQ(decoder.decode("\xA3\xF3"
+                             "d\xBC",
+                             "ISO-8859-2"),
+              "Łódź");
+    EXPECT_EQ(decoder.decode("\xA3\xF3"
+                             "d\xBC",
+                             "ISO-8859-2"),
+              "Łódź");
+    EXPECT_EQ(decoder.decode("x", "X-NO-SET-AT-ALL"), std::nullopt);
+    EXPECT_EQ(decoder.decode("x", "X-NO-SET-0"), std::nullopt);
+}
+
 }  // namespace
