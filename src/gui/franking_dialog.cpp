@@ -41,13 +41,7 @@ FrankingDialog::FrankingDialog(DialogOwner& parent, tk::Interp& root, Config& co
         if (!screen_.selected.empty()) choice_.set(static_cast<long long>(AddressChoice::selected));
         build_layout();
         update_list();
-        root.call("update", "idletasks");
-        const auto number = [&root](const char* what, const std::string& path) {
-            return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
-        };
-        place_on_screen(
-            root, top,
-            {number("reqwidth", top), number("reqheight", top), number("x", ".") + 20, number("y", ".") + 20});
+        place_below_main_window(root, top);
     } catch (...) {
         destroy_toplevel();
         throw;

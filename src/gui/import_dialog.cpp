@@ -54,13 +54,7 @@ ImportDialog::ImportDialog(DialogOwner& parent, tk::Interp& root, ImportSource s
         root.call("wm", "title", top, "Adressen importieren");
         build_layout();
         show_preview();
-        root.call("update", "idletasks");
-        const auto number = [&root](const char* what, const std::string& path) {
-            return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
-        };
-        place_on_screen(
-            root, top,
-            {number("reqwidth", top), number("reqheight", top), number("x", ".") + 20, number("y", ".") + 20});
+        place_below_main_window(root, top);
     } catch (...) {
         destroy_toplevel();
         throw;

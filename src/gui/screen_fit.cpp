@@ -133,3 +133,10 @@ bool lies_on_screen(tk::Interp& interp, const std::string& window) {
     return left >= 0 && top >= 0 && right <= number(interp, "screenwidth", window) &&
            bottom <= number(interp, "screenheight", window);
 }
+
+void place_below_main_window(tk::Interp& interp, const std::string& window) {
+    interp.call("update", "idletasks");
+    place_on_screen(interp, window,
+                    {number(interp, "reqwidth", window), number(interp, "reqheight", window),
+                     number(interp, "x", ".") + 20, number(interp, "y", ".") + 20});
+}

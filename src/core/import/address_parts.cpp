@@ -24,22 +24,15 @@ bool has_letter(std::string_view text) {
 std::string latin_capitals(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t c = 0;
-        const std::size_t length = decode_utf8(text, pos, c);
-        if (length == 0) {
-            out += text[pos++];
-            continue;
-        }
-        pos += length;
+    for_each_character(text, [&](char32_t c, std::string_view bytes) {
         if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-            c -= 0x20;
+            append_utf8(out, c - 0x20);
         } else if (c >= 0x100 && c < 0x138 && c % 2 == 1) {
-            --c;
+            append_utf8(out, c - 1);
+        } else {
+            out += bytes;
         }
-        append_utf8(out, c);
-    }
+    });
     return out;
 }
 

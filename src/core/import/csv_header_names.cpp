@@ -171,24 +171,15 @@ std::vector<std::string> words_of(std::string_view heading) {
         if (!word.empty()) words.push_back(std::move(word));
         word.clear();
     };
-    std::size_t pos = 0;
-    while (pos < lower.size()) {
-        char32_t c = 0;
-        const std::size_t length = decode_utf8(lower, pos, c);
-        if (length == 0) {
-            ++pos;
-            finish();
-            continue;
-        }
+    for_each_character(lower, [&](char32_t c, std::string_view bytes) {
         const bool digit = c >= '0' && c <= '9';
         if (digit || is_heading_letter(c)) {
             if (!word.empty() && is_number(word) != digit) finish();
-            word.append(lower, pos, length);
+            word += bytes;
         } else {
             finish();
         }
-        pos += length;
-    }
+    });
     finish();
     return words;
 }

@@ -22,30 +22,20 @@ std::string name_key(std::string_view text, bool umlauts_as_e) {
     const std::string lower = lower_key(text);
     std::string out;
     out.reserve(lower.size());
-    std::size_t pos = 0;
-    while (pos < lower.size()) {
-        char32_t c = 0;
-        const std::size_t length = decode_utf8(lower, pos, c);
-        if (length == 0) {
-            ++pos;
-            continue;
-        }
-        pos += length;
+    for_each_character(lower, [&](char32_t c, std::string_view bytes) {
         if (c >= 'a' && c <= 'z') {
             out += static_cast<char>(c);
         } else if (c == 0xDF) {
             out += "ss";
-        } else if (c >= 0xC0 && c < 0x180) {
-            const char plain = latin_letters[c - 0xC0];
-            if (plain == '-') continue;
-            out += plain;
+        } else if (c >= 0xC0 && c < 0x180 && latin_letters[c - 0xC0] != '-') {
+            out += latin_letters[c - 0xC0];
             if (umlauts_as_e && (c == 0xE4 || c == 0xF6 || c == 0xFC)) out += 'e';
         } else if (c == 0x219 || c == 0x21B) {  // Romanian s and t with comma
             out += c == 0x219 ? 's' : 't';
-        } else if (c >= 0x370) {
-            append_utf8(out, c);  // Greek, Cyrillic and other scripts as they are
+        } else if (c >= 0x370 && c != not_a_character) {
+            out += bytes;  // Greek, Cyrillic and other scripts as they are
         }
-    }
+    });
     return out;
 }
 

@@ -16,6 +16,25 @@ void append_utf8(std::string& out, char32_t c);
 // The offset of the first byte that is not part of well-formed UTF-8, or npos.
 std::size_t find_invalid_utf8(std::string_view text);
 
+// Hands each character of `text` to `each(c, bytes)`: its code point and
+// its bytes, or for a byte that is not part of well-formed UTF-8
+// `not_a_character` and that byte.
+inline constexpr char32_t not_a_character = 0xFFFFFFFF;
+template <class Each>
+void for_each_character(std::string_view text, const Each& each) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = 0;
+        std::size_t length = decode_utf8(text, pos, c);
+        if (length == 0) {
+            length = 1;
+            c = not_a_character;
+        }
+        each(c, text.substr(pos, length));
+        pos += length;
+    }
+}
+
 // The length of the well-formed UTF-8 sequence at `p`, or 0.
 inline std::size_t utf8_sequence_length(const char* p, const char* end) {
     char32_t ignored;

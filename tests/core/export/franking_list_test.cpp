@@ -14,15 +14,8 @@ namespace {
 
 AddressRecord address(const std::string& firma, const std::string& name, const std::string& strasse,
                       const std::string& plzort, const std::string& anzahl = "1") {
-    AddressRecord r = AddressRecord::object();
-    r["aktiv"] = "x";
-    r["firma"] = firma;
-    r["name"] = name;
-    r["strasse"] = strasse;
-    r["plzort"] = plzort;
-    r["email"] = "";
-    r["anzahl"] = anzahl;
-    return r;
+    return AddressRecord{{"aktiv", "x"},     {"firma", firma}, {"name", name},    {"strasse", strasse},
+                         {"plzort", plzort}, {"email", ""},    {"anzahl", anzahl}};
 }
 
 LabelList labels_of(const AddressList& records) {
