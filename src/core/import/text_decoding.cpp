@@ -122,7 +122,6 @@ bool is_windows1252_name(const std::string& name) {
 bool is_utf8_name(const std::string& name) { return name == "UTF-8" || name == "UTF8"; }
 
 std::string convert(iconv_t cd, std::string_view bytes) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state, for sets that shift
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     std::array<char, 4096> buffer{};
@@ -154,31 +153,21 @@ std::string convert(iconv_t cd, std::string_view bytes) {
 
 }  // namespace
 
-CharsetDecoder::~CharsetDecoder() {
-    for (auto& [name, cd] : converters_) {
-        if (cd) iconv_close(static_cast<iconv_t>(cd));
-    }
-}
+CharsetDecoder::~CharsetDecoder() = default;
 
 std::optional<std::string> CharsetDecoder::decode(std::string_view bytes, std::string_view charset) {
     if (!is_charset_name(charset)) return std::nullopt;
     const std::string name = upper_ascii(charset);
     if (is_utf8_name(name)) return repair_utf8(bytes);
     if (is_windows1252_name(name)) return windows1252_to_utf8(bytes);
-    if (const auto known = converters_.find(name); known != converters_.end()) {
-        if (!known->second) return std::nullopt;
-        return convert(static_cast<iconv_t>(known->second), bytes);
-    }
+    if (unknown_.contains(name)) return std::nullopt;
     iconv_t cd = iconv_open("UTF-8", name.c_str());
     // iconv_open answers (iconv_t) -1 for a set it does not know.
-    const bool unknown = cd == iconv_t(-1);  // NOLINT(performance-no-int-to-ptr)
-    if (converters_.size() < sets_kept) {
-        converters_.emplace(name, unknown ? nullptr : cd);
-    } else if (!unknown) {
-        std::string text = convert(cd, bytes);
-        iconv_close(cd);
-        return text;
+    if (cd == iconv_t(-1)) {  // NOLINT(performance-no-int-to-ptr)
+        if (unknown_.size() < unknown_names_kept) unknown_.insert(name);
+        return std::nullopt;
     }
-    if (unknown) return std::nullopt;
-    return convert(cd, bytes);
+    std::string text = convert(cd, bytes);
+    iconv_close(cd);
+    return text;
 }

@@ -3,8 +3,8 @@
 // programs: UTF-8 with or without byte-order mark, UTF-16 with one (the
 // "Unicode text" of spreadsheets), or the Windows-1252 of older Windows tools.
 
-#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -33,9 +33,10 @@ char utf16_bom(std::string_view bytes);
 // -1258, KOI8-R, the Mac and DOS code pages, ...). ISO-8859-1 and ASCII are
 // read as Windows-1252, whose characters they share but for the row 0x80 to
 // 0x9F, where those files mean Windows' letters rather than control codes.
-// Bytes that are not text in the set become U+FFFD. Each set is opened once,
-// up to a few dozen sets: a file naming more gets the rest opened for each
-// value, so that no file makes the decoder keep more than that.
+// Bytes that are not text in the set become U+FFFD. Each value gets a
+// converter of its own: one kept from an earlier value keeps what it took
+// from it (UTF-16 and UTF-32 keep the byte order of the first mark they
+// read), and would read the next value otherwise than the first.
 class CharsetDecoder {
 public:
     CharsetDecoder() = default;
@@ -46,8 +47,9 @@ public:
     // The text as UTF-8; nullopt when no character set has that name.
     std::optional<std::string> decode(std::string_view bytes, std::string_view charset);
 
-    static constexpr std::size_t sets_kept = 32;
+    // At most this many names that no set has are kept, not to ask iconv again.
+    static constexpr std::size_t unknown_names_kept = 32;
 
 private:
-    std::map<std::string, void*> converters_;  // an iconv_t for each name, null for an unknown one
+    std::set<std::string> unknown_;
 };

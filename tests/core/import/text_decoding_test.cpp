@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -110,23 +111,27 @@ INSTANTIATE_TEST_SUITE_P(Table, CharsetDecoderTest,
                                          CharsetCase{"UTF-8//TRANSLIT", "x", std::nullopt},
                                          CharsetCase{"../../tmp/gconv", "x", std::nullopt}));
 
-// A file that names more sets than the decoder keeps: the ones beyond are
-// read alike.
-TEST(CharsetDecoderTest, SetsBeyondTheOnesKeptAreReadAlike) {
+// Each value read as if it were the first: a UTF-16 or UTF-32 value without
+// a mark of its own is read alike after one with a mark of the other byte
+// order.
+TEST(CharsetDecoderTest, EachValueIsReadByItself) {
+    using namespace std::string_literals;
+    for (const auto& [set, marked, bare] :
+         {std::tuple("UTF-32", "\0\0\xFE\xFF\0\0\0A"s, "B\0\0\0"s), std::tuple("UTF-16", "\xFE\xFF\0A"s, "B\0"s)}) {
+        SCOPED_TRACE(set);
+        const auto alone = CharsetDecoder().decode(bare, set);
+        CharsetDecoder decoder;
+        EXPECT_EQ(decoder.decode(marked, set), "A");
+        EXPECT_EQ(decoder.decode(bare, set), alone);
+    }
     CharsetDecoder decoder;
-    for (std::size_t i = 0; i < CharsetDecoder::sets_kept; ++i) {
+    for (std::size_t i = 0; i < CharsetDecoder::unknown_names_kept + 2; ++i) {
         EXPECT_EQ(decoder.decode("x", "X-NO-SET-" + std::to_string(i)), std::nullopt);
     }
     EXPECT_EQ(decoder.decode("\xA3\xF3"
                              "d\xBC",
                              "ISO-8859-2"),
               "Łódź");
-    EXPECT_EQ(decoder.decode("\xA3\xF3"
-                             "d\xBC",
-                             "ISO-8859-2"),
-              "Łódź");
-    EXPECT_EQ(decoder.decode("x", "X-NO-SET-AT-ALL"), std::nullopt);
-    EXPECT_EQ(decoder.decode("x", "X-NO-SET-0"), std::nullopt);
 }
 
 }  // namespace
