@@ -106,6 +106,22 @@ shot own-sheet-dialog.png
 send 'event generate [grab current] <Escape>'
 send 'event generate [grab current] <Escape>'
 
+# Outlook's contacts through the file chooser into "Adressen importieren".
+send 'after idle ::quendal::import_addresses'
+sleep 1
+send ".__tk_filedialog.contents.f2.ent delete 0 end
+.__tk_filedialog.contents.f2.ent insert 0 {$PWD/tests/core/import/fixtures/outlook_kontakte_cp1252.csv}
+after idle {.__tk_filedialog.contents.f2.ok invoke}"
+shot import-dialog.png
+send 'event generate [grab current] <Escape>'
+# Two selected addresses as a DHL list.
+send '.data.table selection set {0 2}'
+send 'after idle ::quendal::export_franking_list'
+sleep 1
+send '[grab current].format.f1 invoke'
+shot franking-dialog.png
+send 'event generate [grab current] <Escape>'
+
 # A printed page: the labels as --pdf writes them, from the third position.
 HOME=$work/home "$program" --pdf "$work/etiketten.pdf" --start 3
 pdftoppm -r 60 -png -f 1 -l 1 -singlefile "$work/etiketten.pdf" "$work/page"
