@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "system/ascii.h"
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -82,12 +84,7 @@ std::string joined(const std::vector<std::string_view>& parts, std::size_t from,
 // "Postfach 10 02 33": the box's digits; none when the text is no box.
 std::optional<std::string> po_box_number(std::string_view text) {
     constexpr std::string_view word = "postfach";
-    if (text.size() < word.size()) return std::nullopt;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != word[i]) return std::nullopt;
-    }
+    if (!starts_with_ascii_nocase(text, word)) return std::nullopt;
     std::string digits;
     for (char c : text.substr(word.size())) {
         if (is_digit(c)) {

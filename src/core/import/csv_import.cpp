@@ -7,15 +7,13 @@
 #include "import/import_error.h"
 #include "import/import_file.h"
 #include "import/text_decoding.h"
+#include "system/ascii.h"
 
 namespace {
 
 // "sep=;" on the first line, as spreadsheets write it to name the separator.
 std::optional<char> separator_line(std::string_view text) {
-    if (text.size() < 5) return std::nullopt;
-    std::string start(text.substr(0, 4));
-    for (char& c : start) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (start != "sep=") return std::nullopt;
+    if (text.size() < 5 || !starts_with_ascii_nocase(text, "sep=")) return std::nullopt;
     const char separator = text[4];
     if (separator == '\r' || separator == '\n' || separator == '"') return std::nullopt;
     const std::string_view rest = text.substr(5);

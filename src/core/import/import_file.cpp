@@ -9,6 +9,7 @@
 
 #include "import/import_error.h"
 #include "import/text_decoding.h"
+#include "system/ascii.h"
 
 namespace {
 
@@ -95,14 +96,7 @@ ImportFormat detect_import_format(std::string_view bytes) {
     }
     std::string_view text = start;
     while (!text.empty() && is_line_blank(text.front())) text.remove_prefix(1);
-    constexpr std::string_view begin = "begin:vcard";
-    if (text.size() < begin.size()) return ImportFormat::csv;
-    for (std::size_t i = 0; i < begin.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != begin[i]) return ImportFormat::csv;
-    }
-    return ImportFormat::vcard;
+    return starts_with_ascii_nocase(text, "begin:vcard") ? ImportFormat::vcard : ImportFormat::csv;
 }
 
 void require_text(std::string_view text) {

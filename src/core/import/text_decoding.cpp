@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "system/ascii.h"
 #include "system/utf8.h"
 #include "system/windows1252.h"
 
@@ -94,14 +95,6 @@ std::string decode_text_file(std::string_view bytes) {
 
 namespace {
 
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 // Names of character sets are short words of letters, digits and a few
 // marks; anything else (a path, "//" options) is no name.
 bool is_charset_name(std::string_view name) {
@@ -157,7 +150,7 @@ CharsetDecoder::~CharsetDecoder() = default;
 
 std::optional<std::string> CharsetDecoder::decode(std::string_view bytes, std::string_view charset) {
     if (!is_charset_name(charset)) return std::nullopt;
-    const std::string name = upper_ascii(charset);
+    const std::string name = ascii_upper(charset);
     if (is_utf8_name(name)) return repair_utf8(bytes);
     if (is_windows1252_name(name)) return windows1252_to_utf8(bytes);
     if (unknown_.contains(name)) return std::nullopt;

@@ -11,17 +11,10 @@
 #include "import/import_error.h"
 #include "import/import_file.h"
 #include "import/text_decoding.h"
+#include "system/ascii.h"
 #include "system/utf8.h"
 
 namespace {
-
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "settings/ini.h"
+#include "system/ascii.h"
 
 namespace {
 
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 // The lower-case letters that German spells two ways, in UTF-8, and the
