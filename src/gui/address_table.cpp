@@ -98,7 +98,7 @@ AddressTable::AddressTable(tk::Interp& interp, std::string path, const std::stri
     : interp_(interp), path_(std::move(path)), xscroll_path_(std::move(xscroll_path)) {
     std::array<tk::Obj, column_count> columns;
     for (size_t column = 0; column < column_count; ++column) columns[column] = tk::Obj(std::to_string(column));
-    const std::string xscroll_command = tk::qualified("table_xscroll");
+    const std::string xscroll_command = interp_.qualified("table_xscroll");
     interp_.command(xscroll_command, "Tabelle rollen", [this](tk::Args args) {
         if (args.size() == 3) show_xscroll(tk::Obj(args[1]), tk::Obj(args[2]));
     });
@@ -138,7 +138,7 @@ void AddressTable::set_heading_images(int arrow_column, const std::string& image
 }
 
 AddressTable::~AddressTable() {
-    interp_.delete_command(tk::qualified("table_xscroll"));
+    interp_.delete_command(interp_.qualified("table_xscroll"));
     try {
         interp_.call("image", "delete", ascending_arrow_, descending_arrow_);
     } catch (const std::exception&) {

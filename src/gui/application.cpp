@@ -19,7 +19,6 @@
 #include "export/label_export.h"
 #include "guide_window.h"
 #include "menu_bar.h"
-#include "message_boxes.h"
 #include "print/pdf_command.h"
 #include "print_dialog.h"
 #include "record/count.h"
@@ -30,6 +29,7 @@
 #include "system/atomic_file.h"
 #include "system/heap_reserve.h"
 #include "table_keys.h"
+#include "tk_prompts.h"
 
 namespace {
 
@@ -75,17 +75,24 @@ HeapReserve reserve_list_memory(const std::string& address_file) {
 
 }  // namespace
 
-Application::Application(StartMode mode, const std::function<void(tk::Interp&)>& on_interp) {
+Application::Application(StartMode mode, const Hooks& hooks) {
     // Until the list is read: the toolkit's start, the window and its widgets.
     std::optional<HeapReserve> window_memory(std::in_place, window_start_bytes, 0);
-    root = std::make_unique<tk::Interp>(program_name, window_class);
+    root = std::make_unique<tk::Interp>(program_name, window_class, command_namespace);
     tk::Interp& tcl = *root;
+    if (hooks.prompts) {
+        prompts_ = hooks.prompts;
+    } else {
+        tk_prompts_ = std::make_unique<TkPrompts>(tcl);
+        prompts_ = tk_prompts_.get();
+    }
     bind_command("raise_window", "Fenster zeigen", [this](tk::Args) { raise_window(); });
     bind_select_all(tcl);
-    if (on_interp) on_interp(tcl);
+    if (hooks.on_interp) hooks.on_interp(tcl);
     tcl.set_error_reporter(
-        [this](const std::string&, const std::string& why) { show_error(*root, error_title, why, "."); });
-    tcl.set_error_explainer([](const std::exception& error) { return user_message(error); });
+        [this](const std::string&, const std::string& why) { prompts_->show_error(error_title, why, "."); });
+    tcl.set_error_explainer(
+        [](const std::exception* error) { return error ? user_message(*error) : std::string("unbekannter Fehler"); });
     tcl.call("wm", "title", ".", title_with_version());
     tcl.call("wm", "protocol", ".", "WM_DELETE_WINDOW",
              bind_command("on_close", "Quit", [this](tk::Args) { on_close(); }));
@@ -103,8 +110,8 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         statusbar = std::make_unique<tk::TextVar>(tcl, "");
         if (!config_good) {
             tcl.unless_main_window_gone([&] {
-                show_error(tcl, "Fehler Konfiguration",
-                           "Die Konfiguration ist fehlerhaft, bitte prüfe deine config.ini", ".");
+                prompts_->show_error("Fehler Konfiguration",
+                                     "Die Konfiguration ist fehlerhaft, bitte prüfe deine config.ini", ".");
             });
             return;
         }
@@ -118,7 +125,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         std::cerr << program_name << ": " << error.what() << std::endl;
         if (tcl.window_exists(".")) {
             try {
-                show_error(tcl, error_title, user_message(error) + "\n\nDas Programm wird beendet.", ".");
+                prompts_->show_error(error_title, user_message(error) + "\n\nDas Programm wird beendet.", ".");
             } catch (const std::exception&) {
             }
         }
@@ -145,7 +152,7 @@ Application::~Application() {
 }
 
 std::string Application::bind_command(const std::string& name, const std::string& what, tk::Handler handler) {
-    std::string full_name = tk::qualified(name);
+    std::string full_name = root->qualified(name);
     root->command(full_name, what, std::move(handler));
     return full_name;
 }
@@ -207,13 +214,13 @@ void Application::show_already_running(const std::string& directory, std::option
     }
     std::string message = "Die Adressdatei in " + shown + " wird schon von diesem Programm bearbeitet.";
     if (holder) message += " (Prozess " + std::to_string(*holder) + ")";
-    show_error(tcl, "Programm läuft bereits", message, ".");
+    prompts_->show_error("Programm läuft bereits", message, ".");
     if (!holder) return;
     try {
         const std::string name = send_name_of(*holder);
         for (const tk::Obj& running : tcl.call("winfo", "interps").elements(tcl.get())) {
             // Never waits for an answer: the running copy may be busy.
-            if (running.str() == name) tcl.call("send", "-async", name, tk::qualified("raise_window"));
+            if (running.str() == name) tcl.call("send", "-async", name, root->qualified("raise_window"));
         }
     } catch (const std::exception& error) {
         std::cerr << program_name << ": could not ask the running copy to show its window: " << error.what()
@@ -243,7 +250,7 @@ void Application::load_config() {
 }
 
 void Application::show_config_error() {
-    show_error(*root, "Fehlerhafte Konfiguration", "Konnte benötigte Parameter in config.ini nicht finden", ".");
+    prompts_->show_error("Fehlerhafte Konfiguration", "Konnte benötigte Parameter in config.ini nicht finden", ".");
 }
 
 void Application::build_layout() {
@@ -271,7 +278,7 @@ void Application::build_layout() {
     tcl.call("checkbutton", ".top.filter", "-text", "Filter aktiv", "-variable", filter_active->name(), "-command",
              bind_command("populate_table", "Filter aktiv", [this](tk::Args) { populate_table(); }));
     tcl.call("pack", ".top.filter", "-side", "left");
-    push_button(".top.quit", "Quit", "right", tk::qualified("on_close"));
+    push_button(".top.quit", "Quit", "right", root->qualified("on_close"));
     push_button(".top.settings", "Settings", "right",
                 bind_command("show_settings", "Settings", [this](tk::Args) { show_settings(); }));
     // Last of all: the first part of the bar to shrink.
@@ -290,7 +297,7 @@ void Application::build_layout() {
                                [this, int_arg](tk::Args args) { mouse_click(int_arg(args, 1), int_arg(args, 2)); }),
                   "%x", "%y"}));
     // As the "Delete" button, with the same question.
-    tcl.call("bind", table_widget, "<Delete>", tk::qualified("delete_record"));
+    tcl.call("bind", table_widget, "<Delete>", root->qualified("delete_record"));
     tcl.call("bind", table_widget, "<Return>",
              bind_command("enter_button", "Adresse bearbeiten", [this](tk::Args) { enter_button(); }));
     tcl.call("bind", table_widget, "<Double-Button-1>",
@@ -323,7 +330,7 @@ void Application::build_menu_bar() {
                                       bind_command("export_franking_list", "Frankierliste exportieren",
                                                    [this](tk::Args) { export_franking_list(); }),
                                       ""});
-    commands.quit = tk::qualified("on_close");
+    commands.quit = root->qualified("on_close");
     commands.guide = bind_command("show_guide", "Erste Schritte", [this](tk::Args) { show_guide(); });
     commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });
     ::build_menu_bar(*root, commands);
@@ -498,13 +505,14 @@ void Application::delete_record() {
     const std::vector<RecordId> selected = table->selected_records();
     if (selected.empty()) return;
     if (selected.size() > 1) {
-        show_error(*root, "Mehrere Adressen ausgewählt", "Es können nur einzelne Adressen gelöscht werden", ".");
+        prompts_->show_error("Mehrere Adressen ausgewählt", "Es können nur einzelne Adressen gelöscht werden", ".");
         return;
     }
     bool taken = false;
     bool row_dropped = false;  // the selected row goes with its record
-    if (ask_yes_no(*root, "Eintrag löschen?",
-                   "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden", ".")) {
+    if (prompts_->ask_yes_no("Eintrag löschen?",
+                             "Willst du diesen Eintrag wirklich löschen?\nDies kann nicht rückgängig gemacht werden",
+                             ".")) {
         RecordOrder order;
         order.reserve(address_list->size());
         const AddressTable::Change change{selected, {}, {}};
@@ -661,12 +669,12 @@ std::optional<CountSum> Application::labels_may_be_made() {
         // inactive addresses themselves.
         const CountSum labels = count_labels(shown_order);
         const std::optional<std::string> question = many_labels_question(labels);
-        if (question && !ask_yes_no(*root, many_labels_title, *question, ".")) return std::nullopt;
+        if (question && !prompts_->ask_yes_no(many_labels_title, *question, ".")) return std::nullopt;
         return labels;
     } catch (const InvalidCountError& error) {
-        show_error(*root, "Ungültige Anzahl",
-                   std::string(error.what()) + "\n\nEs wurden keine Etiketten exportiert. Bitte korrigiere die Anzahl.",
-                   ".");
+        prompts_->show_error(
+            "Ungültige Anzahl",
+            std::string(error.what()) + "\n\nEs wurden keine Etiketten exportiert. Bitte korrigiere die Anzahl.", ".");
         return std::nullopt;
     }
 }
@@ -682,7 +690,7 @@ void Application::export_csv() {
         std::string message = "Could not write file " + csv_file;
         // A missing directory is the common case and needs no further words.
         if (error.error_number() != ENOENT) message += "\n" + std::string(std::strerror(error.error_number()));
-        show_error(*root, "Unexpected error", message, ".");
+        prompts_->show_error("Unexpected error", message, ".");
     }
 }
 
@@ -716,10 +724,10 @@ AddressesToPrint Application::addresses_to_print() {
 }
 
 void Application::show_about() {
-    show_info(*root, "Über Quendal Adress-Etiketten Verwaltung",
-              title_with_version() + "\n\nEinstellungen: " + config->config_file() +
-                  "\nAdressen: " + connector->json_file() + "\nEtiketten: " + csv_file,
-              ".");
+    prompts_->show_info("Über Quendal Adress-Etiketten Verwaltung",
+                        title_with_version() + "\n\nEinstellungen: " + config->config_file() +
+                            "\nAdressen: " + connector->json_file() + "\nEtiketten: " + csv_file,
+                        ".");
 }
 
 void Application::show_guide() { ::show_guide(*root, {config->config_file(), connector->json_file(), csv_file}); }
@@ -743,7 +751,7 @@ void Application::open_window_edit_records(RecordId record_id) {
     } catch (const RecordNotFound& not_found) {
         // The dialog's store reads the data directory saved now, which may
         // hold another address file than the one the table shows.
-        show_error(*root, "Adresse nicht gefunden", not_found.what(), ".");
+        prompts_->show_error("Adresse nicht gefunden", not_found.what(), ".");
         populate_table();
         return;
     }

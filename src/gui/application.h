@@ -12,6 +12,7 @@
 #include "dialog.h"
 #include "model/address_choice.h"
 #include "model/search_index.h"
+#include "prompts.h"
 #include "record/address_record.h"
 #include "record/count.h"
 #include "record/record_order.h"
@@ -33,11 +34,20 @@ inline constexpr const char* product_title = "Quendal Adress-Etiketten Verwaltun
 inline constexpr const char* product_version = "0.3.0b";
 inline constexpr const char* window_class = "QuendalAdressEtiketten";
 inline constexpr const char* program_name = "quendal-adress-etiketten-verwaltung";
+inline constexpr const char* command_namespace = "::quendal";
 inline constexpr const char* error_title = "Unerwarteter Fehler";
 
 // The name under which the copy of the program in process `pid` is known to
 // Tk's send, on its display.
 std::string send_name_of(pid_t pid);
+
+// What a test changes about a start: `on_interp` runs as soon as the
+// interpreter exists, and `prompts`, when given, answers in place of Tk's
+// dialogs.
+struct ApplicationHooks {
+    std::function<void(tk::Interp&)> on_interp;
+    Prompts* prompts = nullptr;
+};
 
 class Application final : public DialogOwner {
 public:
@@ -46,8 +56,8 @@ public:
     // drive the window themselves.
     enum class StartMode { run, build_only };
 
-    // `on_interp` runs as soon as the interpreter exists (tests hook in there).
-    explicit Application(StartMode mode = StartMode::run, const std::function<void(tk::Interp&)>& on_interp = {});
+    using Hooks = ApplicationHooks;
+    explicit Application(StartMode mode = StartMode::run, const Hooks& hooks = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -118,6 +128,7 @@ public:
     bool table_built() const override { return table_is_built; }
     // Frees the dialogs whose window is gone at the next idle moment.
     void dialog_gone() override;
+    Prompts& prompts() override { return *prompts_; }
 
 private:
     bool lock_data_directory();
@@ -151,6 +162,8 @@ private:
     std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);
 
     std::unique_ptr<tk::Interp> root;
+    std::unique_ptr<Prompts> tk_prompts_;  // when no test answers in their place
+    Prompts* prompts_ = nullptr;
     std::unique_ptr<Config> config;
     bool config_good = false;
     // The store's list, shared with it, in file order.

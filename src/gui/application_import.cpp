@@ -6,7 +6,6 @@
 #include "import/import_error.h"
 #include "import/import_source.h"
 #include "import_dialog.h"
-#include "message_boxes.h"
 
 void Application::import_addresses() {
     const std::string file = choose_import_file();
@@ -15,11 +14,9 @@ void Application::import_addresses() {
 
 std::string Application::choose_import_file() {
     // File names on Linux tell case apart, and so does the chooser's filter.
-    const tk::Obj types = tk::list({
-        tk::list({"Adressen", tk::list({".csv", ".CSV", ".txt", ".TXT", ".vcf", ".VCF"})}),
-        tk::list({"Alle Dateien", "*"}),
-    });
-    return root->call("tk_getOpenFile", "-parent", ".", "-title", "Adressen importieren", "-filetypes", types).str();
+    return prompts_->choose_open_file(
+        ".", "Adressen importieren",
+        {{"Adressen", {".csv", ".CSV", ".txt", ".TXT", ".vcf", ".VCF"}}, {"Alle Dateien", {"*"}}});
 }
 
 ImportDialog* Application::open_import_dialog(const std::string& file) {
@@ -27,7 +24,7 @@ ImportDialog* Application::open_import_dialog(const std::string& file) {
     try {
         source = read_import_source(file);
     } catch (const ImportError& error) {
-        show_error(*root, std::string(import_error_title), error.what(), ".");
+        prompts_->show_error(std::string(import_error_title), error.what(), ".");
         return nullptr;
     }
     reap_dialogs();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "prompts.h"
 #include "toolkit.h"
 
 // What a dialog needs of the window that opened it: the main window
@@ -16,6 +17,8 @@ public:
     virtual void populate_table(bool reload = true) = 0;
     // Whether the main table exists yet (not while the start-up check runs).
     virtual bool table_built() const = 0;
+    // What the dialogs ask and tell the user through.
+    virtual Prompts& prompts() = 0;
     // Told once per dialog: its window is gone and none of its handlers runs
     // any more. The owner frees it later, never inside this call, which comes
     // from the end of the dialog's own handler.
@@ -50,6 +53,7 @@ protected:
     // The command goes with the dialog object. Once the main window is gone,
     // the handler's failures are dropped (tk::Interp::unless_main_window_gone).
     std::string command(const std::string& what, std::function<void(tk::Args)> handler);
+    Prompts& prompts() { return parent.prompts(); }
     void _destroy_window();
     // Destroys the toplevel now; for destructors and failed constructors, so
     // that no widget outlives the variables it shows.

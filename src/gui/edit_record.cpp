@@ -4,7 +4,6 @@
 #include <string>
 
 #include "entry_keys.h"
-#include "message_boxes.h"
 #include "record/count.h"
 #include "screen_fit.h"
 #include "settings/config.h"
@@ -101,7 +100,7 @@ void EditRecord::_update() {
     if (closing()) return;
     // A count that the labels and the totals could not use is not written.
     if (!labels_of_count(anzahl.get())) {
-        show_error(root, "Fehlerhafte Anzahl", "Die Anzahl muss leer oder eine ganze Zahl sein.", top);
+        prompts().show_error("Fehlerhafte Anzahl", "Die Anzahl muss leer oder eine ganze Zahl sein.", top);
         return;
     }
     AddressRecord record = AddressRecord::object();

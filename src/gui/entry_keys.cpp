@@ -6,7 +6,7 @@ void select_all_text(tk::Interp& interp, const std::string& entry) {
 }
 
 void bind_select_all(tk::Interp& interp) {
-    const std::string command = tk::qualified("select_all_text");
+    const std::string command = interp.qualified("select_all_text");
     interp.command(command, "Alles auswählen", [&interp](tk::Args args) {
         if (args.size() == 2) select_all_text(interp, tk::Obj(args[1]).str());
     });

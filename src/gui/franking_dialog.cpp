@@ -1,6 +1,5 @@
 #include "franking_dialog.h"
 
-#include "message_boxes.h"
 #include "screen_fit.h"
 #include "settings/user_messages.h"
 #include "system/disk.h"
@@ -172,7 +171,7 @@ void FrankingDialog::export_list() {
     try {
         written = write_franking_list(*list_, format(), export_directory_);
     } catch (const FileError& error) {
-        show_error(root, "Frankierliste nicht geschrieben", user_message(error), top);
+        prompts().show_error("Frankierliste nicht geschrieben", user_message(error), top);
         return;
     }
     std::string message = labels_text(list_->labels) + " geschrieben:";
@@ -182,5 +181,5 @@ void FrankingDialog::export_list() {
         for (const std::string& path : written.removed) message += "\n" + path;
     }
     close_window();
-    show_info(root, "Frankierliste geschrieben", message, ".");
+    prompts().show_info("Frankierliste geschrieben", message, ".");
 }

@@ -12,7 +12,7 @@ std::string_view built_in_guide() { return {reinterpret_cast<const char*>(guide_
 // The headings' font: the text's font, larger and bold. One for the
 // program, made the first time the guide opens.
 std::string heading_font(tk::Interp& interp) {
-    std::string font = tk::qualified("guide_heading");
+    std::string font = interp.qualified("guide_heading");
     if (interp.call("lsearch", "-exact", interp.call("font", "names"), font).to_int(interp.get()) < 0) {
         const long long size = interp.call("font", "actual", "TkDefaultFont", "-size").to_int(interp.get());
         interp.call("font", "create", font, "-family", interp.call("font", "actual", "TkDefaultFont", "-family"),

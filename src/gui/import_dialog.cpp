@@ -5,7 +5,6 @@
 
 #include "import/field_text.h"
 #include "import/import_error.h"
-#include "message_boxes.h"
 #include "record/address_record.h"
 #include "screen_fit.h"
 
@@ -243,9 +242,9 @@ void ImportDialog::import() {
             throw out_of_memory_error();
         }
     } catch (const ImportError& error) {
-        show_error(root, std::string(import_error_title), error.what(), top);
+        prompts().show_error(std::string(import_error_title), error.what(), top);
         return;
     }
     close_window();
-    show_info(root, "Import abgeschlossen", message, ".");
+    prompts().show_info("Import abgeschlossen", message, ".");
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "dialog_buttons.h"
-#include "message_boxes.h"
 #include "print/label_printout.h"
 #include "print/print_error.h"
 #include "print_preview.h"
@@ -174,7 +173,7 @@ void OwnSheetDialog::save() {
         root.call(message_label(), "configure", "-foreground", "firebrick");
         return;
     } catch (const FileError& error) {
-        show_error(root, dialog_title, user_message(error), top);
+        prompts().show_error(dialog_title, user_message(error), top);
         return;
     }
     close_window();

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "message_boxes.h"
 #include "own_sheet_dialog.h"
 #include "print/pdf_command.h"
 #include "print/print_settings.h"
@@ -510,30 +509,32 @@ void PrintDialog::remember_free_positions() {
 bool PrintDialog::job_may_start(const std::string& done) {
     const std::string nothing = "Es wurde nichts " + done + ".";
     if (!problem_.empty()) {
-        show_error(root, dialog_title, problem_ + "\n\n" + nothing, top);
+        prompts().show_error(dialog_title, problem_ + "\n\n" + nothing, top);
         return false;
     }
     if (labels_.total == 0) {
-        show_error(root, dialog_title, "Es gibt keine Etiketten zu drucken.\n\n" + nothing, top);
+        prompts().show_error(dialog_title, "Es gibt keine Etiketten zu drucken.\n\n" + nothing, top);
         return false;
     }
     if (fit_.fitting.total == 0) {
-        show_error(root, dialog_title,
-                   "Keine der Adressen passt auf ein Etikett \"" + shortened_utf8(sheet_->name, 200) +
-                       "\", auch nicht in 8 pt.\n\n" + nothing,
-                   top);
+        prompts().show_error(dialog_title,
+                             "Keine der Adressen passt auf ein Etikett \"" + shortened_utf8(sheet_->name, 200) +
+                                 "\", auch nicht in 8 pt.\n\n" + nothing,
+                             top);
         return false;
     }
     if (!fit_.unfit.empty() &&
-        !ask_yes_no(root, dialog_title,
-                    addresses_text(fit_.unfit.size()) + " nicht auf diesen Bogen, auch nicht in 8 pt (siehe Liste). " +
-                        "Ohne " + (fit_.unfit.size() == 1 ? "sie" : "diese") + " fortfahren?",
-                    top)) {
+        !prompts().ask_yes_no(dialog_title,
+                              addresses_text(fit_.unfit.size()) +
+                                  " nicht auf diesen Bogen, auch nicht in 8 pt (siehe Liste). " + "Ohne " +
+                                  (fit_.unfit.size() == 1 ? "sie" : "diese") + " fortfahren?",
+                              top)) {
         return false;
     }
     const CountSum pages = count_pages(fit_.fitting, options()).pages;
     return pages <= pages_without_asking ||
-           ask_yes_no(root, dialog_title, "Es werden " + decimal_text(pages) + " Seiten gedruckt. Fortfahren?", top);
+           prompts().ask_yes_no(dialog_title, "Es werden " + decimal_text(pages) + " Seiten gedruckt. Fortfahren?",
+                                top);
 }
 
 void PrintDialog::show_job(bool running) {
@@ -603,11 +604,12 @@ bool PrintDialog::run_job(CountSum pages, Work work) {
 void PrintDialog::save_pdf() {
     if (closing() || job_running_) return;
     if (!job_may_start("gespeichert")) return;
-    const std::string path =
-        root.call("tk_getSaveFile", "-parent", top, "-title", "Als PDF speichern", "-initialdir",
-                  export_directory.empty() ? "." : export_directory, "-initialfile", pdf_default_name,
-                  "-defaultextension", ".pdf", "-filetypes", tk::list({tk::list({"PDF", ".pdf"})}))
-            .str();
+    const std::string path = prompts().choose_save_file({top,
+                                                         "Als PDF speichern",
+                                                         export_directory.empty() ? "." : export_directory,
+                                                         pdf_default_name,
+                                                         ".pdf",
+                                                         {{"PDF", {".pdf"}}}});
     if (path.empty() || !root.window_exists(top)) return;
     const LabelPrintOptions chosen = options();
     try {
@@ -616,10 +618,10 @@ void PrintDialog::save_pdf() {
             return;
         }
     } catch (const PrintError& error) {
-        show_error(root, dialog_title, std::string(error.what()) + "\n\nEs wurde nichts gespeichert.", top);
+        prompts().show_error(dialog_title, std::string(error.what()) + "\n\nEs wurde nichts gespeichert.", top);
         return;
     } catch (const FileError& error) {
-        show_error(root, dialog_title, user_message(error), top);
+        prompts().show_error(dialog_title, user_message(error), top);
         return;
     }
     remember_choices();
@@ -642,7 +644,7 @@ void PrintDialog::print() {
         }
         job = print_pdf(printer, pdf, "Quendal Adress-Etiketten");
     } catch (const PrintError& error) {
-        show_error(root, dialog_title, std::string(error.what()) + "\n\nEs wurde nichts gedruckt.", top);
+        prompts().show_error(dialog_title, std::string(error.what()) + "\n\nEs wurde nichts gedruckt.", top);
         return;
     }
     remember_choices();

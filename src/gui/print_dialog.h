@@ -74,6 +74,7 @@ private:
     void populate_table(bool) override {}
     bool table_built() const override { return false; }
     void dialog_gone() override;
+    Prompts& prompts() override { return Window::prompts(); }
 
     void build_layout();
     void build_sheet_side(const std::string& left);

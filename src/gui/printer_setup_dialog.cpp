@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "dialog_buttons.h"
-#include "message_boxes.h"
 #include "print/cups_printing.h"
 #include "print/label_printout.h"
 #include "print/own_sheet.h"
@@ -92,7 +91,7 @@ void PrinterSetupDialog::print_test_page() {
         const int job = print_pdf(printer, calibration_page_pdf(sheet, printer), "Testseite Quendal Adress-Etiketten");
         message.set("Die Testseite ist an den Drucker gegangen (Auftrag " + std::to_string(job) + ").");
     } catch (const PrintError& error) {
-        show_error(root, dialog_title, std::string(error.what()) + "\n\nEs wurde nichts gedruckt.", top);
+        prompts().show_error(dialog_title, std::string(error.what()) + "\n\nEs wurde nichts gedruckt.", top);
     }
 }
 

@@ -55,7 +55,7 @@ Placement centred_over_main_window(tk::Interp& interp, const std::string& window
 // known only from then on. `how`: "place" fits `wanted` again, "centre"
 // moves a window that the window manager placed off the screen.
 void when_framed(tk::Interp& interp, const std::string& window, const char* how, const Placement& wanted) {
-    const std::string command = tk::qualified("place_when_framed");
+    const std::string command = interp.qualified("place_when_framed");
     if (interp.call("info", "commands", command).str().empty()) {
         interp.command(command, "Fenster platzieren", [&interp](tk::Args args) {
             if (args.size() != 8) return;

@@ -12,13 +12,13 @@ SearchField::SearchField(tk::Interp& interp, std::function<void()> changed)
     interp_.call("pack", frame_path, "-side", "left", "-fill", "x", "-expand", 1);
 
     // A trace sees every change: typing, pasting, deleting, clear().
-    trace_command_ = tk::qualified("search_changed");
+    trace_command_ = interp_.qualified("search_changed");
     interp_.command(trace_command_, "Suche", [this](tk::Args) { changed_(); });
     interp_.call("trace", "add", "variable", text_.name(), "write", trace_command_);
-    const std::string clear_command = tk::qualified("search_clear");
+    const std::string clear_command = interp_.qualified("search_clear");
     interp_.command(clear_command, "Suche leeren", [this](tk::Args) { clear(); });
     interp_.call("bind", entry_path, "<Escape>", clear_command);
-    const std::string focus_command = tk::qualified("search_focus");
+    const std::string focus_command = interp_.qualified("search_focus");
     interp_.command(focus_command, "Suche", [this](tk::Args) { focus(); });
     // On the main window: fires in each of its widgets, not in the dialogs.
     for (const char* key : {"<Control-f>", "<Control-F>"}) interp_.call("bind", ".", key, focus_command);
@@ -30,7 +30,7 @@ SearchField::~SearchField() {
     } catch (const std::exception&) {
     }
     for (const char* name : {"search_changed", "search_clear", "search_focus"}) {
-        interp_.delete_command(tk::qualified(name));
+        interp_.delete_command(interp_.qualified(name));
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "message_boxes.h"
 #include "screen_fit.h"
 #include "settings/config.h"
 
@@ -103,19 +102,7 @@ void SettingsWindow::load_config() {
 
 std::string SettingsWindow::choose_directory(const std::string& initial_dir, const std::string& title) {
     const std::string start = initial_dir.empty() ? "~/" : initial_dir;
-    // The chooser belongs to this dialog: transient for it, it stays above
-    // it while open (a window manager would otherwise let a click on the
-    // dialog hide the chooser, which holds the input), and the dialog gets
-    // the input back when it closes.
-    const std::string chosen =
-        root.call("tk_chooseDirectory", "-initialdir", start, "-title", title, "-parent", top).str();
-    // The chooser gives the focus back to the widget that had it, but only
-    // where the program still holds the input: a window manager that was
-    // asked to focus the dialog while the chooser held the grab has given
-    // the input to the dialog's window, and Tk, which refused it then,
-    // would leave the dialog deaf to typing. The user has just answered the
-    // chooser, so the input is the program's to take.
-    if (root.window_exists(top)) root.call("focus", "-force", root.call("focus", "-lastfor", top));
+    const std::string chosen = prompts().choose_directory(top, start, title);
     return chosen.empty() ? start : chosen;
 }
 
@@ -132,7 +119,7 @@ void SettingsWindow::ok() {
     const std::string json = json_file.get();
     const std::string csv = csv_file.get();
     if (is_blank_text(json) || is_blank_text(csv)) {
-        show_error(root, "Fehlerhafte Konfiguration", "Pfad für JSON oder CSV Datei fehlt", top);
+        prompts().show_error("Fehlerhafte Konfiguration", "Pfad für JSON oder CSV Datei fehlt", top);
         return;
     }
     config.set("json", "path", json);

@@ -10,9 +10,6 @@
 namespace tk {
 namespace {
 
-// The home of the program's variables and commands.
-constexpr std::string_view program_namespace = "::quendal";
-
 Tcl_Encoding utf8_encoding() {
     static Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, "utf-8");
     return encoding;
@@ -108,6 +105,12 @@ long long Obj::to_int(Tcl_Interp* interp) const {
     return value;
 }
 
+double Obj::to_double(Tcl_Interp* interp) const {
+    double value = 0;
+    if (!obj_ || Tcl_GetDoubleFromObj(interp, obj_, &value) != TCL_OK) throw Error("not a number: \"" + str() + "\"");
+    return value;
+}
+
 std::vector<Obj> Obj::elements(Tcl_Interp* interp) const {
     int count = 0;
     Tcl_Obj** items = nullptr;
@@ -162,7 +165,8 @@ bool holds_texts(const Obj& list, std::span<const std::string_view> texts) noexc
     return true;
 }
 
-Interp::Interp(const std::string& app_name, const std::string& class_name) {
+Interp::Interp(const std::string& app_name, const std::string& class_name, std::string command_namespace)
+    : app_name_(app_name), namespace_(std::move(command_namespace)) {
     static const bool initialised = [] {
         Tcl_FindExecutable(nullptr);
         // Tcl would take file names, the environment and its channels in the
@@ -189,7 +193,7 @@ Interp::Interp(const std::string& app_name, const std::string& class_name) {
     }
     // Set before the main window is first mapped, so the window manager sees it.
     Tk_SetClass(Tk_MainWindow(interp_), Tk_GetUid(class_name.c_str()));
-    call("namespace", "eval", program_namespace, "");
+    call("namespace", "eval", namespace_, "");
 }
 
 Interp::~Interp() {
@@ -234,21 +238,21 @@ void write_error_line(std::initializer_list<std::string_view> parts) noexcept {
 }  // namespace
 
 void Interp::report(std::string_view what, std::string_view why, const std::exception* error) noexcept {
-    write_error_line({"quendal-adress-etiketten-verwaltung: ", what, ": ", why, "\n"});
+    write_error_line({app_name_, ": ", what, ": ", why, "\n"});
     // A failure while showing a failure goes to standard error only.
     if (!reporter_ || reporting_) return;
     reporting_ = true;
     try {
-        reporter_(std::string(what), error && explainer_ ? explainer_(*error) : std::string(why));
-    } catch (const std::exception& error) {
-        write_error_line({"quendal-adress-etiketten-verwaltung: the error could not be shown: ", error.what(), "\n"});
+        reporter_(std::string(what), explainer_ ? explainer_(error) : std::string(why));
+    } catch (const std::exception& failure) {
+        write_error_line({app_name_, ": the error could not be shown: ", failure.what(), "\n"});
     } catch (...) {
-        write_error_line({"quendal-adress-etiketten-verwaltung: the error could not be shown\n"});
+        write_error_line({app_name_, ": the error could not be shown\n"});
     }
     reporting_ = false;
 }
 
-std::string qualified(std::string_view name) { return std::string(program_namespace) + "::" + std::string(name); }
+std::string Interp::qualified(std::string_view name) const { return namespace_ + "::" + std::string(name); }
 
 std::string Interp::numbered(std::string_view prefix) { return std::string(prefix) + std::to_string(++next_name_); }
 

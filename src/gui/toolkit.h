@@ -2,7 +2,9 @@
 // A thin C++ layer over Tcl/Tk's C API. Widgets are driven by calling Tk's
 // commands with Tcl_EvalObjv, every word a separate Tcl_Obj, so no text from a
 // file or an entry ever becomes script text. C++ handlers become Tcl commands,
-// and every handler runs inside the one error boundary of this layer.
+// and every handler runs inside the one error boundary of this layer. The
+// layer knows nothing of the program: its name, its namespace and the words
+// it finds for an error come from the program.
 
 #include <tcl.h>
 
@@ -46,6 +48,7 @@ public:
     // Basic Multilingual Plane in a form of its own inside).
     std::string str() const;
     long long to_int(Tcl_Interp* interp) const;
+    double to_double(Tcl_Interp* interp) const;
     std::vector<Obj> elements(Tcl_Interp* interp) const;
 
 private:
@@ -61,22 +64,22 @@ Obj list(std::initializer_list<Obj> words);
 // matches. Allocates nothing: it runs for every row of a table refresh.
 bool holds_texts(const Obj& list, std::span<const std::string_view> texts) noexcept;
 
-// `name` in the program's own Tcl namespace, the home of its variables and
-// commands: "::quendal::<name>".
-std::string qualified(std::string_view name);
-
 // The arguments a Tcl command was called with; [0] is the command's name.
 using Args = std::span<Tcl_Obj* const>;
 using Handler = std::function<void(Args)>;
 // Receives what failed and why; shows it to the user.
 using ErrorReporter = std::function<void(const std::string& what, const std::string& why)>;
-// Words an exception for the user; standard error keeps its what().
-using ErrorExplainer = std::function<std::string(const std::exception& error)>;
+// Words an exception for the user (null: one of no standard type); standard
+// error keeps its what().
+using ErrorExplainer = std::function<std::string(const std::exception* error)>;
 
 // The one interpreter, with Tk loaded and its main window ".".
 class Interp {
 public:
-    Interp(const std::string& app_name, const std::string& class_name);
+    // `app_name` names the application (WM_CLASS instance, Tk's send) and
+    // begins every report on standard error; `command_namespace` (e.g.
+    // "::program") is the home of the program's commands and variables.
+    Interp(const std::string& app_name, const std::string& class_name, std::string command_namespace);
     ~Interp();
     Interp(const Interp&) = delete;
     Interp& operator=(const Interp&) = delete;
@@ -90,6 +93,14 @@ public:
         const Obj objs[] = {Obj(words)...};
         return eval(objs);
     }
+    // A whole number that `winfo` reports of `window` (its width, its x, ...).
+    template <class... More>
+    int winfo_number(const char* what, const std::string& window, const More&... more) {
+        return static_cast<int>(call("winfo", what, window, more...).to_int(interp_));
+    }
+
+    // `name` in the program's own namespace: "<command_namespace>::<name>".
+    std::string qualified(std::string_view name) const;
 
     // Registers `handler` as the Tcl command `name` and returns the name, ready
     // to be given to a -command option or a binding. The handler runs inside
@@ -108,7 +119,7 @@ public:
         } catch (const std::exception& error) {
             report(what, error.what(), &error);
         } catch (...) {
-            report(what, "unbekannter Fehler");
+            report(what, "unknown error", nullptr);
         }
     }
     void set_error_reporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
@@ -131,7 +142,7 @@ public:
 
     // Fresh names, unique in this interpreter, all numbered by one counter:
     // a Tcl variable, command or font in the program's namespace
-    // ("::quendal::<prefix><n>"), a toplevel window (".<prefix><n>").
+    // (qualified("<prefix><n>")), a toplevel window (".<prefix><n>").
     std::string unique_name(std::string_view prefix);
     std::string unique_window_path(std::string_view prefix);
 
@@ -140,11 +151,13 @@ public:
     void run_event_loop();  // until the main window is destroyed
 
 private:
-    void report(std::string_view what, std::string_view why, const std::exception* error = nullptr) noexcept;
+    void report(std::string_view what, std::string_view why, const std::exception* error) noexcept;
     // "<prefix><n>", never the same twice: the one source of fresh names.
     std::string numbered(std::string_view prefix);
 
     Tcl_Interp* interp_ = nullptr;
+    std::string app_name_;
+    std::string namespace_;
     ErrorReporter reporter_;
     ErrorExplainer explainer_;
     unsigned long next_name_ = 0;

@@ -18,14 +18,37 @@
 
 namespace {
 
+// Prompts that no dialog here may show.
+struct NoPrompts final : Prompts {
+    void show_error(const std::string& title, const std::string&, const std::string&) override { fail(title); }
+    void show_info(const std::string& title, const std::string&, const std::string&) override { fail(title); }
+    bool ask_yes_no(const std::string& title, const std::string&, const std::string&) override {
+        fail(title);
+        return false;
+    }
+    std::string choose_directory(const std::string&, const std::string&, const std::string& title) override {
+        return fail(title);
+    }
+    std::string choose_open_file(const std::string&, const std::string& title, const std::vector<FileType>&) override {
+        return fail(title);
+    }
+    std::string choose_save_file(const SaveFileQuestion& question) override { return fail(question.title); }
+    static std::string fail(const std::string& title) {
+        ADD_FAILURE() << "unexpected prompt \"" << title << "\"";
+        return "";
+    }
+};
+
 // An owner that counts what its dialog asks of it.
 struct RecordingOwner : DialogOwner {
     bool built = true;
     int refreshes = 0;
     int gone = 0;
+    NoPrompts no_prompts;
     void populate_table(bool) override { ++refreshes; }
     bool table_built() const override { return built; }
     void dialog_gone() override { ++gone; }
+    Prompts& prompts() override { return no_prompts; }
 };
 
 // A dialog with a few widgets and a button whose handler the test gives.
@@ -48,7 +71,7 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        interp = std::make_unique<tk::Interp>("dialog-test", "DialogTest");
+        interp = std::make_unique<tk::Interp>("dialog-test", "DialogTest", "::quendal");
         interp->set_error_reporter(
             [this](const std::string& what, const std::string& why) { reports.push_back(what + ": " + why); });
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 
@@ -30,6 +31,81 @@ proc ::quendal_test_find_messagebox {{w .}} {
 )tcl";
 
 }  // namespace
+
+// The prompts answered from the test's script: each kind of prompt takes the
+// answers given for it in turn, and records what the program asked.
+class GuiTest::ScriptedPrompts final : public Prompts {
+public:
+    explicit ScriptedPrompts(GuiTest& test) : test_(test) {}
+
+    std::deque<std::string> boxes, directories, open_files, save_files;
+
+    bool all_asked_for() const {
+        return boxes.empty() && directories.empty() && open_files.empty() && save_files.empty();
+    }
+    void clear() {
+        boxes.clear();
+        directories.clear();
+        open_files.clear();
+        save_files.clear();
+    }
+
+    void show_error(const std::string& message_title, const std::string& message, const std::string& parent) override {
+        box({message_title, message, "warning", parent}, {"ok", "<Escape>", "<Return>"});
+    }
+    void show_info(const std::string& message_title, const std::string& message, const std::string& parent) override {
+        box({message_title, message, "information", parent}, {"ok", "<Escape>", "<Return>"});
+    }
+    bool ask_yes_no(const std::string& title, const std::string& message, const std::string& parent) override {
+        const std::string answer = box({title, message, "question", parent}, {"yes", "no", "<Escape>", "<Return>"});
+        return answer == "yes" || answer == "<Return>";  // "yes" is the default
+    }
+    std::string choose_directory(const std::string& parent, const std::string& initial_dir,
+                                 const std::string& title) override {
+        test_.directory_choosers.push_back({parent, title, initial_dir, {}});
+        return next(directories, "directory chooser \"" + title + "\"");
+    }
+    std::string choose_open_file(const std::string& parent, const std::string& title,
+                                 const std::vector<FileType>& types) override {
+        std::vector<std::string> names;
+        for (const FileType& type : types) names.push_back(type.name);
+        test_.file_choosers.push_back({parent, title, "", names});
+        return next(open_files, "file chooser \"" + title + "\"");
+    }
+    std::string choose_save_file(const SaveFileQuestion& question) override {
+        test_.save_dialogs.push_back({question.parent, question.title, question.initial_dir, question.initial_file});
+        return next(save_files, "save dialog \"" + question.title + "\"");
+    }
+
+private:
+    // The answer scripted for the box, one of `fitting`; a box nobody
+    // answers fails the test and is closed as the window manager would.
+    std::string box(const SeenMessageBox& seen, const std::vector<std::string>& fitting) {
+        if (boxes.empty()) {
+            test_.unexpected_message_boxes.push_back(seen);
+            ADD_FAILURE() << "unexpected message box \"" << seen.title << "\": " << seen.message;
+            return "<Escape>";
+        }
+        const std::string answer = boxes.front();
+        boxes.pop_front();
+        test_.message_boxes.push_back(seen);
+        if (std::find(fitting.begin(), fitting.end(), answer) == fitting.end()) {
+            ADD_FAILURE() << "the answer \"" << answer << "\" does not fit the box \"" << seen.title << "\"";
+        }
+        return answer;
+    }
+    static std::string next(std::deque<std::string>& answers, const std::string& what) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected " << what;
+            return "";
+        }
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    GuiTest& test_;
+};
 
 // The icon shows as one of Tk's images, ::tk::icons::warning and the like.
 std::string GuiTest::icon_of_message_box(const std::string& box) {
@@ -66,7 +142,7 @@ std::string address_file_of(const std::vector<std::string>& records) {
     return text + "\n]";
 }
 
-GuiTest::GuiTest() = default;
+GuiTest::GuiTest() : prompts_(std::make_unique<ScriptedPrompts>(*this)) {}
 GuiTest::~GuiTest() = default;
 
 void GuiTest::SetUp() {
@@ -76,10 +152,29 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+    expect_every_answer_asked_for();
     stop_watching();
     waiters_.clear();
     app.reset();
     interp_ = nullptr;
+}
+
+void GuiTest::expect_every_answer_asked_for() {
+    if (std::any_of(waiters_.begin(), waiters_.end(), [](const auto& waiter) { return !waiter->done; })) {
+        ADD_FAILURE() << "a window that the test waited for never came";
+    }
+    waiters_.clear();
+    if (!prompts_->all_asked_for()) {
+        ADD_FAILURE() << "a prompt that the test answered never came: " << prompts_->boxes.size()
+                      << " message box(es), " << prompts_->directories.size() << " directory chooser(s), "
+                      << prompts_->open_files.size() << " file chooser(s), " << prompts_->save_files.size()
+                      << " save dialog(s)";
+    }
+    prompts_->clear();
+}
+
+Application::Hooks GuiTest::hooks() {
+    return {[this](tk::Interp& interp) { attach(interp); }, real_dialogs_ ? nullptr : prompts_.get()};
 }
 
 std::string GuiTest::config_file() const { return home.path() + "/.config/quendal-adress-etiketten/config.ini"; }
@@ -107,9 +202,8 @@ bool tk_started_in_this_process = false;
 
 void GuiTest::start() {
     tk_started_in_this_process = true;
-    const auto hook = [this](tk::Interp& interp) { attach(interp); };
     try {
-        app = std::make_unique<Application>(Application::StartMode::build_only, hook);
+        app = std::make_unique<Application>(Application::StartMode::build_only, hooks());
     } catch (...) {
         // The interpreter went with the failed Application.
         stop_watching();
@@ -121,6 +215,7 @@ void GuiTest::start() {
 
 void GuiTest::restart() {
     TearDown();
+    real_dialogs_ = false;
     message_boxes.clear();
     unexpected_message_boxes.clear();
     directory_choosers.clear();
@@ -138,14 +233,20 @@ bool GuiTest::wait_for(const std::function<bool()>& condition, const std::string
     if (!interp_) return condition();
     // Also inside a waiter's action, which may wait in turn.
     const bool waiting_before = waiting_;
+    // Wakes the loop once, at the deadline.
+    bool passed = false;
+    const Tcl_TimerToken timer = Tcl_CreateTimerHandler(
+        static_cast<int>(std::chrono::milliseconds(answer_deadline).count()),
+        [](ClientData data) { *static_cast<bool*>(data) = true; }, &passed);
     waiting_ = true;
     bool met = condition();
-    while (!met && std::chrono::steady_clock::now() <= deadline) {
-        // Blocks until an event comes or the fixture's source wakes the loop.
+    while (!met && !passed && std::chrono::steady_clock::now() <= deadline) {
+        // Blocks until an event comes.
         Tcl_DoOneEvent(TCL_ALL_EVENTS);
         met = condition();
     }
     waiting_ = waiting_before;
+    Tcl_DeleteTimerHandler(timer);
     if (!met) ADD_FAILURE() << "waited in vain for " << what;
     return met;
 }
@@ -157,6 +258,7 @@ void GuiTest::wait_for_answers() {
         },
         "the windows that the test waits to answer");
     settle();
+    expect_every_answer_asked_for();
 }
 
 std::vector<std::string> GuiTest::table_ids() {
@@ -274,6 +376,10 @@ void GuiTest::when_window_appears(const std::string& path, std::function<void()>
 }
 
 void GuiTest::answer_next_message_box(const std::string& button) {
+    if (!real_dialogs_) {
+        prompts_->boxes.push_back(button);
+        return;
+    }
     auto waiter = std::make_unique<Waiter>();
     waiter->test = this;
     auto box = std::make_shared<std::string>();
@@ -344,7 +450,7 @@ bool GuiTest::windows_to_look_at() {
         for (const auto& waiter : waiters_) {
             if (!waiter->done && (now > waiter->deadline || waiter->ready())) return true;
         }
-        return !unexpected_message_box().empty();
+        return real_dialogs_ && !unexpected_message_box().empty();
     } catch (const std::exception&) {
         return true;  // looking reports it
     }
@@ -370,7 +476,9 @@ void GuiTest::look_at_the_windows() {
                 ADD_FAILURE() << "an expected window did not appear";
             }
         }
-        if (!Tcl_InterpDeleted(tcl().get()) && tcl().window_exists(".")) close_unexpected_message_box();
+        if (real_dialogs_ && !Tcl_InterpDeleted(tcl().get()) && tcl().window_exists(".")) {
+            close_unexpected_message_box();
+        }
     } catch (const std::exception& e) {
         ADD_FAILURE() << "looking for the test's windows failed: " << e.what();
     }
@@ -407,8 +515,13 @@ struct WindowWatch {
 
 }  // namespace
 
+// Tk's own dialogs show without an event of this program's, and what
+// wait_for waits for may come from another process (a window manager): the
+// loop wakes to look. The program's windows are looked for in every turn of
+// the loop, and its dialogs also when they take their grab.
 bool GuiTest::waiting_for_something() const {
-    return waiting_ || std::any_of(waiters_.begin(), waiters_.end(), [](const auto& w) { return !w->done; });
+    return waiting_ ||
+           (real_dialogs_ && std::any_of(waiters_.begin(), waiters_.end(), [](const auto& w) { return !w->done; }));
 }
 
 void GuiTest::schedule(std::unique_ptr<Waiter> waiter) { waiters_.push_back(std::move(waiter)); }
@@ -419,13 +532,36 @@ void GuiTest::stop_watching() {
     if (WindowWatch::watched == this) WindowWatch::watched = nullptr;
 }
 
+// The program's dialogs hold a grab once they are open: the fixture hears of
+// every grab and looks at its waiters in the next turn of the event loop.
 void GuiTest::attach(tk::Interp& interp) {
     interp_ = &interp;
-    interp.call("eval", find_message_box_script);
+    look_pending_ = false;
+    const std::string grabbed = "::quendal_test_grabbed";
+    interp.command(grabbed, "Test", [this](tk::Args args) {
+        // "grab set WINDOW" or "grab WINDOW"; not the questions the waiters ask ("grab current").
+        const std::vector<tk::Obj> words = tk::Obj(args[1]).elements(tcl().get());
+        const std::string how = words.size() > 1 ? words[1].str() : "";
+        if (how == "set" || how.starts_with(".")) look_when_idle();
+    });
+    interp.call("trace", "add", "execution", "grab", "leave", grabbed);
     stop_watching();
+    if (real_dialogs_) interp.call("eval", find_message_box_script);
     WindowWatch::watched = this;
     Tcl_CreateEventSource(WindowWatch::setup, WindowWatch::check, this);
     watching_ = true;
+}
+
+void GuiTest::look_when_idle() {
+    if (look_pending_) return;
+    look_pending_ = true;
+    Tcl_DoWhenIdle(
+        [](ClientData data) {
+            auto* test = static_cast<GuiTest*>(data);
+            test->look_pending_ = false;
+            test->look_at_the_windows();
+        },
+        this);
 }
 
 std::vector<std::string> GuiTest::open_dialogs() {
@@ -478,6 +614,10 @@ std::string GuiTest::shown_window_of_class(const std::string& window_class) {
 }
 
 void GuiTest::answer_next_directory_chooser(const std::string& directory) {
+    if (!real_dialogs_) {
+        prompts_->directories.push_back(directory);
+        return;
+    }
     auto waiter = std::make_unique<Waiter>();
     waiter->test = this;
     auto chooser = std::make_shared<std::string>();
@@ -530,6 +670,10 @@ void GuiTest::answer_next_file_dialog(const std::string& file, std::function<voi
 }
 
 void GuiTest::answer_next_file_chooser(const std::string& file) {
+    if (!real_dialogs_) {
+        prompts_->open_files.push_back(file);
+        return;
+    }
     answer_next_file_dialog(file, [this](const std::string& w) {
         const std::string types = w + ".contents.f2.menu.m";
         SeenChooser seen{w, eval("wm", "title", w), "", {}};
@@ -541,6 +685,10 @@ void GuiTest::answer_next_file_chooser(const std::string& file) {
 
 // Tk's save dialog is "__tk_filedialog" under its parent, kept withdrawn after use.
 void GuiTest::answer_next_save_dialog(const std::string& file) {
+    if (!real_dialogs_) {
+        prompts_->save_files.push_back(file);
+        return;
+    }
     answer_next_file_dialog(file, [this](const std::string& w) {
         save_dialogs.push_back({eval("winfo", "parent", w), eval("wm", "title", w),
                                 eval("set", "::tk::dialog::file::__tk_filedialog(selectPath)"),
@@ -549,6 +697,10 @@ void GuiTest::answer_next_save_dialog(const std::string& file) {
 }
 
 void GuiTest::pick_in_next_directory_chooser(int index) {
+    if (!real_dialogs_) {
+        ADD_FAILURE() << "only Tk's own directory chooser has a list to pick from: use_real_dialogs()";
+        return;
+    }
     auto waiter = std::make_unique<Waiter>();
     waiter->test = this;
     auto chooser = std::make_shared<std::string>();
@@ -597,10 +749,16 @@ int GuiTest::run_program_in_child() {
         notes.clear();
         int status = 0;
         try {
-            Application program(Application::StartMode::run, [this](tk::Interp& interp) { attach(interp); });
+            Application program(Application::StartMode::build_only, hooks());
+            settle();
+            // The waiters for the built window act before the event loop.
+            look_at_the_windows();
+            // As the program's run: no event loop after a start-up check that failed.
+            if (program.table_built() && program.interp().window_exists(".")) program.interp().run_event_loop();
         } catch (const std::exception&) {
             status = 1;
         }
+        expect_every_answer_asked_for();
         std::fflush(stderr);
         bool failed = false;
         for (int i = parts_before; i < result.total_part_count(); ++i) failed |= result.GetTestPartResult(i).failed();
@@ -629,6 +787,7 @@ int GuiTest::run_program_in_child() {
     }
     // Those answers were for the child; they are not to answer a later start() here.
     waiters_.clear();
+    prompts_->clear();
     if (path_exists(report_file)) {
         const auto report = nlohmann::ordered_json::parse(read_text_file(report_file));
         std::filesystem::remove(report_file);

@@ -2,6 +2,12 @@
 // The window tests' fixture: a temporary HOME with config.ini, temporary data
 // and export directories, and the real main window on the test display. The
 // tests drive it with real events and read the widgets back.
+//
+// The program's message boxes and choosers are answered through its prompts
+// (prompts.h): each answer given beforehand is taken, in turn, the moment the
+// program asks, and nothing shows on the screen. A test that is about Tk's
+// own dialogs calls use_real_dialogs() before start(): its answers then wait
+// for the real dialog to show and answer it as a user would.
 
 #include <gtest/gtest.h>
 #include <tcl.h>
@@ -15,14 +21,15 @@
 #include "application.h"
 #include "test_files.h"
 
-// A message box as the user saw it.
 // A message box's text as the program wrote it: without the line breaks that
-// the box gets before a "/" of a path too long for one line.
+// Tk's box gets before a "/" of a path too long for one line.
 inline std::string without_path_breaks(std::string text) {
     for (std::size_t at = text.find("\n/"); at != std::string::npos; at = text.find("\n/", at)) text.erase(at, 1);
     return text;
 }
 
+// A message box as the program showed it: its icon is "warning" for
+// show_error, "information" for show_info, "question" for ask_yes_no.
 struct SeenMessageBox {
     std::string title;
     std::string message;
@@ -53,6 +60,10 @@ protected:
     void write_addresses(const std::string& json_text);
     std::string read_addresses() const;
 
+    // Tk's own message boxes and choosers instead of the scripted prompts,
+    // for the tests that answer the real dialogs; before start().
+    void use_real_dialogs() { real_dialogs_ = true; }
+
     // Constructs the Application (build_only) and lets the window settle.
     void start();
     tk::Interp& tcl() { return *interp_; }
@@ -67,6 +78,7 @@ protected:
     // Processes events until every window the test answers or waits for
     // (answer_next_..., when_..._appears) has been seen and acted on. A check
     // of what such an answer does belongs after this, not after settle().
+    // Every scripted answer must have been asked for by then.
     void wait_for_answers();
     static constexpr std::chrono::seconds answer_deadline{30};
 
@@ -103,11 +115,12 @@ protected:
     std::pair<int, int> row_point(const std::string& row_id, int column = 2);
 
     // Answers the next message box with `button` (e.g. "ok", "yes", "no") or,
-    // when `button` starts with "<", with that key event (e.g. "<Escape>").
-    // Each box seen is recorded in `message_boxes`. A box that shows while no
-    // answer is pending is recorded in `unexpected_message_boxes`, closed the
-    // way the window manager's close button would, and fails the test.
-    // Several answers given at once answer the next boxes in turn.
+    // when `button` starts with "<", with that key (e.g. "<Escape>", which
+    // counts as "no" for a question). Each box is recorded in
+    // `message_boxes`. A box that comes while no answer is pending is
+    // recorded in `unexpected_message_boxes`, closed the way the window
+    // manager's close button would, and fails the test. Several answers given
+    // at once answer the next boxes in turn.
     void answer_next_message_box(const std::string& button);
     // Runs `action` once the toplevel `path` exists and is viewable.
     void when_window_appears(const std::string& path, std::function<void()> action);
@@ -117,49 +130,51 @@ protected:
     // The program's dialogs (the toplevels ".dialogN") that exist now.
     std::vector<std::string> open_dialogs();
     // Runs `action` with the dialog's path once one of the program's dialogs
-    // is shown.
+    // is shown and holds its grab. It acts in the first turn of the event
+    // loop after the grab is set: no timer looks for it.
     void when_dialog_appears(std::function<void(const std::string& dialog)> action);
-    // Answers the next directory chooser (Tk's own dialog): "" presses its
-    // Cancel; otherwise the directory is typed into its entry and OK pressed
-    // until the chooser takes it. Each chooser seen is recorded.
+    // Answers the next directory chooser: "" cancels; otherwise the chooser
+    // gives `directory` (Tk's own is typed into and OK pressed until it
+    // takes it). Each chooser is recorded.
     void answer_next_directory_chooser(const std::string& directory);
-    // Answers the next directory chooser the way a user picks a directory
-    // from its list: the entry at `index` is selected and OK pressed. The
-    // names come from the file system, as the chooser read them.
+    // Tk's own directory chooser only: answers the next one the way a user
+    // picks a directory from its list, the entry at `index` selected and OK
+    // pressed. The names come from the file system, as the chooser read them.
     void pick_in_next_directory_chooser(int index);
     struct SeenChooser {
-        std::string path;  // the chooser's window
+        std::string path;  // Tk's own: the chooser's window; scripted: the parent given ("" for none)
         std::string title;
-        std::string start_dir;             // the directory it showed first
-        std::vector<std::string> entries;  // its list, when it was picked from
+        std::string start_dir;             // Tk's own: the directory it showed first; scripted: the one asked for
+        std::vector<std::string> entries;  // Tk's own: its list, when it was picked from, or the
+                                           // file types it offers; scripted: the file types' names
     };
     std::vector<SeenChooser> directory_choosers;
-    // Answers the next save dialog (Tk's own file dialog): "" presses its
-    // Cancel; otherwise `file` is typed into its entry and Save pressed.
+    // Answers the next save dialog: "" cancels; otherwise the dialog gives
+    // `file` (Tk's own is typed into and Save pressed).
     void answer_next_save_dialog(const std::string& file);
     struct SeenSaveDialog {
         std::string parent;  // the window it belongs to
         std::string title;
-        std::string start_dir;   // the directory it showed first
+        std::string start_dir;   // the directory it starts in
         std::string start_file;  // the name it offered
     };
     std::vector<SeenSaveDialog> save_dialogs;
-    // Answers the next file chooser (Tk's own "open" dialog): "" presses its
-    // Cancel; otherwise the path is typed into its entry and "Open" pressed.
-    // Each chooser seen is recorded, with the file types it offers in `entries`.
+    // Answers the next file chooser ("open"): "" cancels; otherwise it gives
+    // `file` (Tk's own is typed into and "Open" pressed). Each chooser is
+    // recorded, with the file types it offers in `entries`.
     void answer_next_file_chooser(const std::string& file);
     std::vector<SeenChooser> file_choosers;
-    void answer_next_file_dialog(const std::string& file, std::function<void(const std::string&)> note);
     // Free-form marks that waiter actions leave, to check the order of events.
     std::vector<std::string> notes;
 
     // Runs the whole program (event loop included) in a child process with the
     // answers scheduled so far and returns its exit status (-1: it did not
-    // exit). What the child saw (message boxes, choosers, notes, its standard
-    // error) is copied back into this fixture; a failure inside the child
-    // fails the test. Only
-    // in a test executable that never calls start(): Tk keeps its X
-    // connection open for the life of the process, and a child would share it.
+    // exit). The waiters whose window is there once the window is built act
+    // before the event loop starts. What the child saw (message boxes,
+    // choosers, notes, its standard error) is copied back into this fixture;
+    // a failure inside the child fails the test. Only in a test executable
+    // that never calls start(): Tk keeps its X connection open for the life
+    // of the process, and a child would share it.
     int run_program_in_child();
     std::string child_stderr;  // what the child wrote to standard error
 
@@ -171,7 +186,13 @@ protected:
     std::vector<SeenMessageBox> unexpected_message_boxes;
 
 private:
+    class ScriptedPrompts;
+    Application::Hooks hooks();
     void attach(tk::Interp& interp);
+    void answer_next_file_dialog(const std::string& file, std::function<void(const std::string&)> note);
+    void expect_every_answer_asked_for();
+    // A look at the waiters in the next turn of the event loop.
+    void look_when_idle();
     std::string shown_directory_chooser();  // "" when none is shown
     std::string shown_window_of_class(const std::string& window_class);
     struct Waiter;
@@ -183,8 +204,11 @@ private:
     std::string unexpected_message_box();  // "" when there is none
     void close_unexpected_message_box();
     void stop_watching();
+    bool real_dialogs_ = false;
+    std::unique_ptr<ScriptedPrompts> prompts_;
     bool watching_ = false;
     bool waiting_ = false;
+    bool look_pending_ = false;
 
 public:
     // For the fixture's event source: whether a waiter or a box needs the

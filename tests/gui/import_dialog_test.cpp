@@ -53,9 +53,11 @@ protected:
 // The CSV file of a spreadsheet, in Windows-1252, with first and last name
 // apart, a row without a name, a row repeated in capitals, and a count
 // that is no number.
+// Through Tk's own file chooser and message box.
 TEST_F(ImportDialogTest, ACsvFileIsPreviewedAndImportedInOneGo) {
     write_addresses(address_file_of({R"({"record_id": 4, "aktiv": "", "firma": "Café Größenwahn", "name": "",
         "strasse": "Kastanienallee 7", "plzort": "10435 Berlin", "email": "", "anzahl": "1"})"}));
+    use_real_dialogs();
     start();
     bool seen = false;
     when_dialog_appears([&](const std::string& dialog) {

@@ -14,6 +14,8 @@ class LocaleTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        // Tk's own chooser reads the names from the file system.
+        use_real_dialogs();
         // The program's child inherits these; a locale without UTF-8.
         setenv("LC_ALL", "C", 1);
         setenv("LANG", "C", 1);

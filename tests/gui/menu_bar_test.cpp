@@ -89,7 +89,9 @@ TEST_F(MenuBarTest, ControlPAndTheMenuOpenThePrintDialog) {
     });
 }
 
+// Tk's own note box.
 TEST_F(MenuBarTest, AboutNamesTheProgramItsVersionAndTheThreeFiles) {
+    use_real_dialogs();
     start();
     answer_next_message_box("ok");
     eval(help_menu_path, "invoke", "Über*");

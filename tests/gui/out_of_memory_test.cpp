@@ -23,7 +23,7 @@ std::string mode_name(Mode mode) { return mode == Mode::once ? "one failure" : "
 
 TEST(ErrorBoundaryOutOfMemory, AReportThatCannotBeMadeStillEndsAtTheBoundary) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    tk::Interp interp("out-of-memory-test", "OutOfMemoryTest");
+    tk::Interp interp("out-of-memory-test", "OutOfMemoryTest", "::quendal");
     std::vector<std::string> reports;
     interp.set_error_reporter(
         [&](const std::string& what, const std::string& why) { reports.push_back(what + ": " + why); });
@@ -45,7 +45,7 @@ TEST(ErrorBoundaryOutOfMemory, AReportThatCannotBeMadeStillEndsAtTheBoundary) {
             }
             const std::string written = testing::internal::GetCapturedStderr();
             // Whatever failed, standard error names the handler.
-            EXPECT_NE(written.find("quendal-adress-etiketten-verwaltung: Knopf: "), std::string::npos) << written;
+            EXPECT_NE(written.find("out-of-memory-test: Knopf: "), std::string::npos) << written;
             if (reached_a_whole_report) {
                 EXPECT_EQ(reports,
                           std::vector<std::string>{"Knopf: kaputt, und zwar gründlich: kein Speicher mehr frei"});

@@ -300,8 +300,10 @@ TEST_F(PrintDialogTest, EscapeClosesWithoutReloadingTheSortedTable) {
     EXPECT_NE(eval(Application::table_path, "heading", "2", "-image"), "") << "the sort arrow stays";
 }
 
+// Tk's own save dialog: where it starts, and what it gives.
 TEST_F(PrintDialogTest, SavesThePdfInTableOrderAndKeepsTheChoices) {
     const std::string settings_before = read_text_file(config_file());
+    use_real_dialogs();
     start();
     const auto [x, y] = heading_point(1);
     click(Application::table_path, x, y);  // by company: Aaa (inactive), Alpha, Beta, Gamma

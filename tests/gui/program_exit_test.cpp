@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         if (IsSkipped()) return;
-        observer = std::make_unique<tk::Interp>("startup-exit-test", "StartupExitTest");
+        observer = std::make_unique<tk::Interp>("startup-exit-test", "StartupExitTest", "::observer");
     }
     void TearDown() override {
         if (pid > 0) {

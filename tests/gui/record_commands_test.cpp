@@ -62,8 +62,10 @@ TEST_F(RecordCommandsTest, DeleteAskedAndAnsweredYesRemovesTheAddress) {
 
 TEST_F(RecordCommandsTest, DeleteAnsweredNoOrEscapeKeepsTheAddressAndClearsTheSelection) {
     const std::string file = address_file_of({record_json(1, "x", "B", "b"), record_json(0, "x", "A", "a")});
+    // Tk's own question box: "no", and Escape as "no".
     for (const std::string answer : {"no", "<Escape>"}) {
         write_addresses(file);
+        use_real_dialogs();
         start();
         click_button(".top.filter");  // any state; the reload shows file order
         click_row("0");
@@ -104,9 +106,11 @@ TEST_F(RecordCommandsTest, DeleteOfTheLastAddressEmptiesTableAndCounts) {
     EXPECT_EQ(status_text(), "Adressen: 0 | Aktive Adressen: 0 | Total Kaffee: 0");
 }
 
+// Tk's own warning box.
 TEST_F(RecordCommandsTest, DeleteWithSeveralSelectedWarnsAndChangesNothing) {
     const std::string file = address_file_of({record_json(0, "x", "A", "a"), record_json(1, "x", "B", "b")});
     write_addresses(file);
+    use_real_dialogs();
     start();
     click_row("0");
     click_row("1", "Control");

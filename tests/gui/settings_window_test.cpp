@@ -124,6 +124,7 @@ TEST_F(SettingsWindowTest, PercentSignsAndOtherTextComeBackExactly) {
     EXPECT_EQ(read_text_file(config_file()), saved);
 }
 
+// Tk's own directory chooser.
 TEST_F(SettingsWindowTest, PfadOffersAChooserOverTheDialog) {
     struct Case {
         std::string button, entry, title;
@@ -132,6 +133,7 @@ TEST_F(SettingsWindowTest, PfadOffersAChooserOverTheDialog) {
     for_each_case(which, [&](const std::string& kind) {
         const Case c = kind == "json" ? Case{".paths.json_choose", ".paths.json", "Datenpfad JSON Datei"}
                                       : Case{".paths.csv_choose", ".paths.csv", "Datenpfad CSV Datei"};
+        use_real_dialogs();
         start();
         const std::string dialog = open_settings();
         ASSERT_FALSE(dialog.empty());

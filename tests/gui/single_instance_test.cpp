@@ -52,7 +52,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped()) return;
         // The test's own connection to the display, to talk to the programs.
-        observer = std::make_unique<tk::Interp>("single-instance-test", "SingleInstanceTest");
+        observer = std::make_unique<tk::Interp>("single-instance-test", "SingleInstanceTest", "::observer");
     }
 
     void TearDown() override {

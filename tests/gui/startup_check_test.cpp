@@ -115,8 +115,10 @@ TEST_F(StartupCheckTest, BothDirectoriesSetPassEvenWhenTheyDoNotExist) {
     EXPECT_EQ(notes, (std::vector<std::string>{"rows: ", "main window closed"}));
 }
 
+// Tk's own boxes and chooser, closed with the main window while they wait.
 TEST_F(StartupCheckTest, ClosingTheMainWindowDuringTheCheckEndsWithStatusZero) {
     const std::vector<std::string> moments = {"first warning", "settings dialog", "directory chooser", "final warning"};
+    use_real_dialogs();
     for (const std::string& moment : moments) {
         SCOPED_TRACE(moment);
         remove_settings();

@@ -15,7 +15,7 @@ class ToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        interp = std::make_unique<tk::Interp>("toolkit-test", "ToolkitTest");
+        interp = std::make_unique<tk::Interp>("toolkit-test", "ToolkitTest", "::quendal");
         interp->set_error_reporter(
             [this](const std::string& what, const std::string& why) { reports.push_back(what + ": " + why); });
     }
@@ -73,11 +73,22 @@ TEST_F(ToolkitTest, AHandlersExceptionIsReportedAndTheNextEventIsHandled) {
     EXPECT_EQ(reports, (std::vector<std::string>{"Knopf: kaputt", "Knopf: kaputt"}));
 }
 
-TEST_F(ToolkitTest, AnExceptionOfNoStandardTypeIsReportedToo) {
-    interp->command("::quendal::fails", "Knopf", [](tk::Args) { throw 42; });
-    interp->call("button", ".b", "-command", "::quendal::fails");
-    interp->call(".b", "invoke");
-    EXPECT_EQ(reports, (std::vector<std::string>{"Knopf: unbekannter Fehler"}));
+// The program words each error for the user; what() stays for standard error.
+TEST_F(ToolkitTest, TheProgramWordsTheErrorsItIsShown) {
+    interp->set_error_explainer([](const std::exception* error) {
+        return error ? "Erklärt: " + std::string(error->what()) : std::string("Unbekannt");
+    });
+    interp->command("::quendal::fails", "Knopf", [](tk::Args) { throw std::runtime_error("kaputt"); });
+    interp->command("::quendal::odd", "Anders", [](tk::Args) { throw 42; });
+    std::string written;
+    {
+        CapturedStderr stderr_text;
+        interp->call("::quendal::fails");
+        interp->call("::quendal::odd");
+        written = stderr_text.text();
+    }
+    EXPECT_EQ(reports, (std::vector<std::string>{"Knopf: Erklärt: kaputt", "Anders: Unbekannt"}));
+    EXPECT_EQ(written, "toolkit-test: Knopf: kaputt\ntoolkit-test: Anders: unknown error\n");
 }
 
 TEST_F(ToolkitTest, AFailureWhileReportingGoesToStandardErrorAndTheProgramGoesOn) {
@@ -98,8 +109,8 @@ TEST_F(ToolkitTest, AFailureWhileReportingGoesToStandardErrorAndTheProgramGoesOn
     }
     EXPECT_EQ(calls, 2);
     const std::string line_pair =
-        "quendal-adress-etiketten-verwaltung: Knopf: kaputt\n"
-        "quendal-adress-etiketten-verwaltung: the error could not be shown: Meldung unmöglich\n";
+        "toolkit-test: Knopf: kaputt\n"
+        "toolkit-test: the error could not be shown: Meldung unmöglich\n";
     EXPECT_EQ(written, line_pair + line_pair);
 }
 

@@ -122,6 +122,7 @@ TEST_P(WindowManagerTest, EditDialogOpensCentredOverTheMainWindowAndOnTheScreen)
 }
 
 TEST_P(WindowManagerTest, SettingsDialogAndItsChooserLieOnTheScreen) {
+    use_real_dialogs();  // Tk's own, framed by the window manager
     start();
     expect_framed_on_screen(".");
     when_dialog_appears([&](const std::string& dialog) {
@@ -146,6 +147,7 @@ TEST_P(WindowManagerTest, SettingsDialogAndItsChooserLieOnTheScreen) {
 // A click on the settings dialog while its chooser is open: the chooser stays
 // above it, and once the chooser closes, typing goes into the dialog again.
 TEST_P(WindowManagerTest, DirectoryChooserStaysAboveTheSettingsDialogAndGivesTheInputBack) {
+    use_real_dialogs();  // Tk's own, framed by the window manager
     start();
     expect_framed_on_screen(".");
     const ButtonPressCount presses;
@@ -186,6 +188,7 @@ TEST_P(WindowManagerTest, AboutBoxBreaksPathsOnlyBetweenTheirNames) {
     std::filesystem::create_directories(long_home + "/.config/quendal-adress-etiketten");
     std::filesystem::copy_file(config_file(), long_home + "/.config/quendal-adress-etiketten/config.ini");
     setenv("HOME", long_home.c_str(), 1);
+    use_real_dialogs();  // Tk's own, framed by the window manager
     start();
     expect_framed_on_screen(".");
     const std::string box = ".__tk__messagebox";
