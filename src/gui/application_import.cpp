@@ -44,6 +44,6 @@ std::string Application::import_records(const std::vector<ImportedAddress>& addr
     // Read afresh: the duplicates are those of the file, whatever the table shows.
     ImportResult result = build_import(addresses, model->get_all(), options);
     std::string message = import_message(result);
-    if (!result.records.empty()) model->create_records(std::move(result.records));
+    if (!result.records.empty()) connector->create_records(std::move(result.records));
     return message;
 }

@@ -94,6 +94,20 @@ void empty_value(AddressRecord& value) noexcept {
 
 }  // namespace
 
+void free_record(AddressRecord& record) noexcept { empty_value(record); }
+
+AddressList copy_records(const AddressList& records) {
+    AddressList copy;
+    copy.reserve(records.size());
+    try {
+        for (const AddressRecord& record : records) copy.push_back(record);
+    } catch (...) {
+        free_records(copy);
+        throw;
+    }
+    return copy;
+}
+
 void free_records(AddressList& records) noexcept {
     for (AddressRecord& record : records) empty_value(record);
     AddressList().swap(records);

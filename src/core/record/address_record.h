@@ -67,3 +67,9 @@ std::vector<const AddressRecord*> find_records(const AddressList& records, const
 // ends the program; emptied from the leaves up, the values free without one.
 // The recursion is as deep as the values are nested, which the store limits.
 void free_records(AddressList& records) noexcept;
+// The same for one record, which is an empty object afterwards.
+void free_record(AddressRecord& record) noexcept;
+// A copy of the records. A copy that fails for want of memory frees what it
+// copied without allocating, where the copy of a list would free its
+// records in a way that allocates, and end the program when that fails too.
+AddressList copy_records(const AddressList& records);

@@ -30,7 +30,24 @@ RecordOrder list_order(const AddressList& records) {
     return order;
 }
 
+RecordPlaces list_places(std::size_t count) {
+    RecordPlaces places(count);
+    for (std::size_t i = 0; i < count; ++i) places[i] = static_cast<std::uint32_t>(i);
+    return places;
+}
+
+RecordOrder records_at(const AddressList& records, const RecordPlaces& places) {
+    RecordOrder order;
+    order.reserve(places.size());
+    for (const std::uint32_t place : places) order.push_back(&records[place]);
+    return order;
+}
+
 RecordOrder sorted_order(const AddressList& records, std::span<const std::string_view> keys, bool descending) {
+    return records_at(records, sorted_places(records, keys, descending));
+}
+
+RecordPlaces sorted_places(const AddressList& records, std::span<const std::string_view> keys, bool descending) {
     // The texts are looked up once, not at every comparison: record i's texts
     // are texts[i * width] onwards. The first key's text also sits in the
     // entry itself, since it decides nearly every comparison.
@@ -43,13 +60,13 @@ RecordOrder sorted_order(const AddressList& records, std::span<const std::string
     struct Entry {
         std::uint64_t head;  // the first key's first eight bytes
         const std::string* first;
-        std::size_t index;
+        std::uint32_t index;
     };
     std::vector<Entry> entries;
     entries.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string* first = width ? texts[i * width] : nullptr;
-        entries.push_back({first ? head_of(*first) : 0, first, i});
+        entries.push_back({first ? head_of(*first) : 0, first, static_cast<std::uint32_t>(i)});
     }
     // std::string compares through char_traits<char>, which orders bytes as
     // unsigned char: the code point order of UTF-8.
@@ -71,20 +88,18 @@ RecordOrder sorted_order(const AddressList& records, std::span<const std::string
         std::stable_sort(entries.begin(), entries.end(),
                          [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
     }
-    RecordOrder order;
-    order.reserve(records.size());
-    for (const Entry& entry : entries) order.push_back(&records[entry.index]);
-    return order;
+    RecordPlaces places;
+    places.reserve(records.size());
+    for (const Entry& entry : entries) places.push_back(entry.index);
+    return places;
 }
 
 void sort_records_by_keys(AddressList& records, std::span<const std::string_view> keys, bool descending) {
     // The records are moved once, into their sorted places.
-    const RecordOrder order = sorted_order(records, keys, descending);
+    const RecordPlaces places = sorted_places(records, keys, descending);
     AddressList sorted;
     sorted.reserve(records.size());
-    for (const AddressRecord* record : order) {
-        sorted.push_back(std::move(records[static_cast<std::size_t>(record - records.data())]));
-    }
+    for (const std::uint32_t place : places) sorted.push_back(std::move(records[place]));
     records = std::move(sorted);
 }
 

@@ -288,6 +288,13 @@ std::string format_address_file(const AddressList& records) {
     return out.finish();
 }
 
+AddressFileEdit::~AddressFileEdit() {
+    for (auto& [id, change] : changes_) {
+        if (change) free_record(*change);
+    }
+    free_records(appended_);
+}
+
 void AddressFileEdit::drop(RecordId id) { changes_.insert_or_assign(id, std::nullopt); }
 
 void AddressFileEdit::replace(AddressRecord record) {

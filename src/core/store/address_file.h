@@ -63,6 +63,15 @@ RecordCheck check_record(const AddressRecord& record, IdCheck id_check = IdCheck
 // except that the appended records come after every drop and replacement.
 class AddressFileEdit {
 public:
+    AddressFileEdit() = default;
+    AddressFileEdit(const AddressFileEdit&) = default;
+    AddressFileEdit(AddressFileEdit&&) = default;
+    AddressFileEdit& operator=(const AddressFileEdit&) = default;
+    AddressFileEdit& operator=(AddressFileEdit&&) = default;
+    // Frees its records without allocating: it goes after the file is
+    // written, when nothing may fail any more.
+    ~AddressFileEdit();
+
     // Drops the record with this id, if there is one.
     void drop(RecordId id);
     // Puts `record` in the place of the record with its id, if there is one,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "record/address_record.h"
 #include "settings/file_names.h"
@@ -38,31 +39,34 @@ public:
     virtual std::shared_ptr<const AddressList> last_list() const noexcept = 0;
     virtual std::optional<AddressRecord> get_by_id(RecordId record_id) = 0;
 
-    // A change can take the caller's hold on the store's list in loan
-    // (`lent`, a list from get_all_shared() or last_list()): when `*lent` is
-    // the list the change starts from and no one else holds it, its records
-    // move into the new list instead of being copied, and `*lent` is empty
-    // afterwards. Otherwise (also when the store writes the whole list anew),
-    // and whenever the change fails, `*lent` holds the very list it held
-    // before, unchanged.
-    using Lent = std::shared_ptr<const AddressList>*;
-
     void delete_by_id(RecordId record_id) { delete_by_id(record_id, nullptr); }
-    virtual void delete_by_id(RecordId record_id, Lent lent) = 0;
     virtual void update_record(const AddressRecord& new_record) = 0;
     RecordId create_new(AddressRecord& record) { return create_new(record, nullptr); }
-    virtual RecordId create_new(AddressRecord& record, Lent lent) = 0;
     // Several changes in one rewrite of the file, all or nothing: each
     // record as update_record would take it, one after the other.
     void update_records(const AddressList& new_records) { update_records(new_records, nullptr); }
-    virtual void update_records(const AddressList& new_records, Lent lent) = 0;
     // The records appended as create_new would append them one after the
     // other; returns them as stored, with their ids. No records: nothing is
     // written.
-    virtual AddressList create_records(AddressList records) = 0;
+    AddressList create_records(AddressList records) { return create_records(std::move(records), nullptr); }
     virtual AddressList get_all_sorted_by(const std::string& field, bool reverse = false) = 0;
 
 protected:
+    // The main window's model lends its list to a change, through the
+    // store's facade alone (Model): when `*lent` (a list from
+    // get_all_shared() or last_list()) is the list the change starts from
+    // and no one else holds it, its records move into the new list instead
+    // of being copied, and `*lent` is empty afterwards. Otherwise (also when
+    // the store writes the whole list anew), and whenever the change fails,
+    // `*lent` holds the very list it held before, unchanged.
+    using Lent = std::shared_ptr<const AddressList>*;
+    friend class Model;
+
+    virtual void delete_by_id(RecordId record_id, Lent lent) = 0;
+    virtual RecordId create_new(AddressRecord& record, Lent lent) = 0;
+    virtual void update_records(const AddressList& new_records, Lent lent) = 0;
+    virtual AddressList create_records(AddressList records, Lent lent) = 0;
+
     Config& config;
 };
 
@@ -78,17 +82,20 @@ public:
     std::shared_ptr<const AddressList> last_list() const noexcept override { return cache_.records; }
     std::optional<AddressRecord> get_by_id(RecordId record_id) override;
     using Connector::delete_by_id;
-    void delete_by_id(RecordId record_id, Lent lent) override;
     void update_record(const AddressRecord& new_record) override;
     using Connector::create_new;
-    RecordId create_new(AddressRecord& record, Lent lent) override;
+    using Connector::create_records;
     using Connector::update_records;
-    void update_records(const AddressList& new_records, Lent lent) override;
-    AddressList create_records(AddressList records) override;
     AddressList get_all_sorted_by(const std::string& field, bool reverse = false) override;
 
     const std::string& json_file() const { return json_file_; }
     const std::string& json_path() const { return json_path_; }  // the data directory as read
+
+protected:
+    void delete_by_id(RecordId record_id, Lent lent) override;
+    RecordId create_new(AddressRecord& record, Lent lent) override;
+    void update_records(const AddressList& new_records, Lent lent) override;
+    AddressList create_records(AddressList records, Lent lent) override;
 
 private:
     // Every change: the edit applied to the file as it is now, in one pass

@@ -54,7 +54,7 @@ public:
 
     // The appended records with their ids, once every record has been taken.
     AddressList appended() {
-        AddressList added = edit_.appended_;
+        AddressList added = copy_records(edit_.appended_);
         for (AddressRecord& record : added) {
             const RecordId id = next_id();
             record.erase(std::string(record_key::record_id));

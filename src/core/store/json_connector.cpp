@@ -71,7 +71,10 @@ void JSONConnector::update_record(const AddressRecord& new_record) {
 RecordId JSONConnector::create_new(AddressRecord& record, Lent lent) {
     AddressFileEdit edit;
     edit.append(record);
-    record = std::move(_apply_edit(edit, lent).front());
+    AddressList added = _apply_edit(edit, lent);
+    // The record given goes; freed first, as nothing may fail now.
+    free_record(record);
+    record = std::move(added.front());
     return id_of(record);
 }
 
@@ -81,11 +84,11 @@ void JSONConnector::update_records(const AddressList& new_records, Lent lent) {
     _apply_edit(edit, lent);
 }
 
-AddressList JSONConnector::create_records(AddressList records) {
+AddressList JSONConnector::create_records(AddressList records, Lent lent) {
     if (records.empty()) return {};
     AddressFileEdit edit;
     for (AddressRecord& record : records) edit.append(std::move(record));
-    return _apply_edit(edit);
+    return _apply_edit(edit, lent);
 }
 
 AddressList JSONConnector::get_all_sorted_by(const std::string& field, bool reverse) {
@@ -126,7 +129,8 @@ std::optional<AddressList> JSONConnector::_rewrite(const AddressFileEdit& edit, 
     // this function) holds the old one: a lent list is let go of meanwhile.
     const bool was_lent = lent && *lent == records;
     if (was_lent) lent->reset();
-    const RecordTransfer transfer = records.use_count() == 2 ? RecordTransfer::move : RecordTransfer::copy;
+    const bool held_by_store_alone = records.use_count() == 2;  // the cache and `records`
+    const RecordTransfer transfer = held_by_store_alone ? RecordTransfer::move : RecordTransfer::copy;
     // Whatever fails, a lent list comes back as it was.
     struct Return {
         Lent lent;

@@ -225,7 +225,12 @@ void AtomicFileWriter::commit() {
     DescriptorCloser closer(disk_, dir_fd);
     if (disk_.rename(temp_path_, target_) != 0) throw FileError("write", path_, errno);
     committed_ = true;
-    remove_abandoned_temporaries(disk_, target_);
+    // Tidying up is no part of the write, which has happened: a failure of
+    // it (memory, say) must not report the write as failed.
+    try {
+        remove_abandoned_temporaries(disk_, target_);
+    } catch (const std::exception&) {
+    }
 
     // Make the rename itself survive a crash.
     if (dir_fd < 0) {

@@ -182,9 +182,9 @@ TEST_F(BatchTest, AFailedWriteLeavesTheFileAsItWas) {
 TEST_F(BatchTest, TheModelForwardsBoth) {
     JSONConnector store(*config);
     Model model(store);
-    const AddressList added = model.create_records({new_address("a"), new_address("b")});
+    const AddressList added = model.create_records({new_address("a"), new_address("b")}, nullptr);
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(id_of(added[1]), 1);
-    model.update_records({address(1, "B"), address(0, "A")});
+    model.update_records({address(1, "B"), address(0, "A")}, nullptr);
     EXPECT_EQ(store.get_all(), (AddressList{address(0, "A"), address(1, "B")}));
 }

@@ -16,6 +16,7 @@
 #include "faulty_disk.h"
 #include "settings/config.h"
 #include "store/connector.h"
+#include "store/model.h"
 #include "system/atomic_file.h"
 #include "test_files.h"
 
@@ -190,7 +191,7 @@ TEST_F(CacheTest, ALentListGivesItsRecordsOnlyWhenNoOneElseHoldsIt) {
         if (c.file_changed_meanwhile) write_text_file(file(), format_address_file(addresses(12)));
         const std::string start = read_text_file(file());
 
-        store.update_records(change, &lent);
+        Model(store).update_records(change, &lent);
 
         if (c.records_taken) {
             EXPECT_EQ(lent, nullptr);
@@ -229,14 +230,14 @@ TEST_F(CacheTest, AFailedChangeGivesTheLentListBackWhole) {
             const AddressList* const lent_list = lent.get();
             disk.fail(operation, EIO);
 
-            EXPECT_THROW(store.update_records({address(0, "neu"), address(9, "neu")}, &lent), FileError);
+            EXPECT_THROW(Model(store).update_records({address(0, "neu"), address(9, "neu")}, &lent), FileError);
 
             ASSERT_EQ(lent.get(), lent_list);
             EXPECT_EQ(*lent, before);
             EXPECT_EQ(store.last_list(), lent);
             EXPECT_EQ(read_text_file(file()), start);
             // The list given back serves the next change.
-            store.update_records({address(5, "danach")}, &lent);
+            Model(store).update_records({address(5, "danach")}, &lent);
             AddressList expected = before;
             expected[5] = address(5, "danach");
             EXPECT_EQ(*store.last_list(), expected);
@@ -275,12 +276,12 @@ TEST_F(CacheTest, AChangeOverAFileChangedSinceTheStoreWroteItKeepsTheOtherChange
         std::function<void(JSONConnector&, std::shared_ptr<const AddressList>*)> make;
     };
     const std::vector<Change> changes = {
-        {"update", [](JSONConnector& s, auto* lent) { s.update_records({address(3, "neu")}, lent); }},
-        {"delete", [](JSONConnector& s, auto* lent) { s.delete_by_id(7, lent); }},
+        {"update", [](JSONConnector& s, auto* lent) { Model(s).update_records({address(3, "neu")}, lent); }},
+        {"delete", [](JSONConnector& s, auto* lent) { Model(s).delete_by_id(7, lent); }},
         {"insert",
          [](JSONConnector& s, auto* lent) {
              AddressRecord record{{"name", "neu"}};
-             s.create_new(record, lent);
+             Model(s).create_new(record, lent);
          }},
     };
     for (const Other& other : others) {
@@ -341,7 +342,7 @@ TEST_F(CacheTest, AFileThatFailsWhileItsRecordsAreCopiedIsAnError) {
         const AddressList* const lent_list = lent.get();
         disk.fail_every(operation, error, FaultyDisk::path_is(file()));
         try {
-            store.update_records({address(2, "neu")}, &lent);
+            Model(store).update_records({address(2, "neu")}, &lent);
             ADD_FAILURE() << "no FileError";
         } catch (const FileError& e) {
             EXPECT_EQ(std::string(e.what()), "Could not read file " + file() + ": " + std::strerror(error));
