@@ -161,6 +161,8 @@ tk::Obj rows_of(const AddressList& records) {
 std::unique_ptr<Application> app;
 
 tk::Interp& tcl() { return app->interp(); }
+// The program's list, in file order.
+const AddressList& addresses() { return *app->address_book().snapshot().list; }
 void settle() { tcl().update(); }
 const char* const table = Application::table_path;
 
@@ -179,7 +181,7 @@ void select_rows(const std::vector<std::string>& ids) {
 void start_program() {
     app = std::make_unique<Application>(Application::StartMode::build_only);
     settle();
-    check(app->addresses().size() == setup.records, "the table shows every address after the start");
+    check(addresses().size() == setup.records, "the table shows every address after the start");
 }
 
 // Answers the yes/no question box with "yes" as soon as it is shown.
@@ -220,8 +222,8 @@ void insert() { invoke(".top.insert"); }
 void shows(std::size_t rows, const std::string& what) { check(table_ids().size() == rows, what); }
 // Selects the row of the address that "Insert" added last.
 void select_inserted() {
-    check(app->addresses().size() == setup.records + 1, "insert adds an address");
-    select_rows({std::to_string(id_of(app->addresses().back()))});
+    check(addresses().size() == setup.records + 1, "insert adds an address");
+    select_rows({std::to_string(id_of(addresses().back()))});
 }
 void delete_selected() {
     Tcl_CreateTimerHandler(0, answer_yes_when_shown, nullptr);
@@ -237,7 +239,7 @@ void prepare_delete() {
     insert();
     select_inserted();
 }
-void check_deleted() { check(app->addresses().size() == setup.records, "delete removes the address"); }
+void check_deleted() { check(addresses().size() == setup.records, "delete removes the address"); }
 
 // Selects the first `rows` rows for toggle(); returns the first one's mark.
 struct Toggled {
@@ -592,7 +594,7 @@ int start_once(const std::string& out_file) {
     app = std::make_unique<Application>(Application::StartMode::build_only);
     settle();
     const double ms = ms_since(from);
-    const std::size_t rows = app->addresses().size();
+    const std::size_t rows = addresses().size();
     app.reset();
     write_text(out_file, "start_fresh " + std::to_string(ms) + "\nrows " + std::to_string(rows) + "\n");
     return 0;

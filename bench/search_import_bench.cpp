@@ -143,6 +143,9 @@ void prepare() {
     }
 }
 
+// The program's list, in file order.
+const AddressList& addresses() { return *app->address_book().snapshot().list; }
+
 void start_with(const std::string& address_file) {
     app.reset();
     write_text(data_dir + "/" + std::string(address_file_name), address_file);
@@ -181,7 +184,7 @@ void BM_SearchMatching(benchmark::State& state) {
     std::size_t found = 0;
     for (auto _ : state) {
         found = 0;
-        for (const AddressRecord& record : app->addresses()) found += search.matches(record) ? 1 : 0;
+        for (const AddressRecord& record : addresses()) found += search.matches(record) ? 1 : 0;
         benchmark::DoNotOptimize(found);
     }
     state.SetLabel(std::to_string(found) + " of " + std::to_string(address_count) + " match");
@@ -201,7 +204,7 @@ void BM_Import(benchmark::State& state) {
         app->populate_table();
         app->interp().update();
         state.PauseTiming();
-        if (app->addresses().size() != 2 * address_count) {
+        if (addresses().size() != 2 * address_count) {
             state.SkipWithError("not every address was imported");
         }
         state.ResumeTiming();

@@ -1,6 +1,10 @@
 #pragma once
 // The program: the main window with its address table, its commands and the
-// dialogs it opens.
+// dialogs it opens. The window's state and the commands' work live in the
+// model (model/address_book.h); the window turns its events into the
+// model's commands and shows the model's snapshot.
+
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -10,12 +14,9 @@
 
 #include "address_table.h"
 #include "dialog.h"
-#include "model/address_choice.h"
-#include "model/search_index.h"
+#include "model/address_book.h"
 #include "prompts.h"
-#include "record/address_record.h"
 #include "record/count.h"
-#include "record/record_order.h"
 #include "search_field.h"
 #include "settings/config.h"
 #include "store/connector.h"
@@ -25,7 +26,6 @@
 
 class FrankingDialog;
 class ImportDialog;
-struct AddressesToPrint;
 class SettingsWindow;
 struct ImportedAddress;
 struct ImportOptions;
@@ -55,21 +55,23 @@ public:
     // closed. build_only: returns once the table is shown, for tests that
     // drive the window themselves.
     enum class StartMode { run, build_only };
-
     using Hooks = ApplicationHooks;
+
     explicit Application(StartMode mode = StartMode::run, const Hooks& hooks = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     tk::Interp& interp() { return *root; }
-    const AddressList& addresses() const { return *address_list; }      // in file order
-    const RecordOrder& shown_addresses() const { return shown_order; }  // in the table's order
+    // The model, whose snapshot the table and the status bar show.
+    const AddressBook& address_book() const { return *book_; }
 
     // The table's and the status bar's widget paths.
     static constexpr const char* table_path = ".data.table";
     static constexpr const char* statusbar_path = ".bottom.status";
 
+    // The table and the status bar show the file read anew (`reload`), or the
+    // model's list once more.
     void populate_table(bool reload = true) override;
     void delete_all_table_items();
     void update_status_bar();
@@ -94,8 +96,9 @@ public:
     void export_csv();
     // "Etiketten drucken…": the print dialog, with what the table shows.
     void print_labels();
-    // All addresses in the table's order, the rows shown and the selected ones.
-    AddressesToPrint addresses_to_print();
+    // "Frankierliste exportieren…": the franking dialog over what the table
+    // shows (every address, the rows shown, the selected ones, in its order).
+    FrankingDialog* export_franking_list();
     void show_about();
     // "Erste Schritte" (F1): the guide, with this user's paths.
     void show_guide();
@@ -116,47 +119,44 @@ public:
     ImportDialog* open_import_dialog(const std::string& file);
     // Adds the addresses, built as "Insert" builds one, those without a name,
     // those without an address (unless `options` take them in) and those
-    // already in the list left out, in one rewrite of the address file.
+    // already in the file left out, in one rewrite of the address file.
     // Returns what the user is told.
     std::string import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options);
-    // "Frankierliste exportieren…": the franking dialog over what the table
-    // shows (every address, the rows shown, the selected ones, in its order).
-    FrankingDialog* export_franking_list();
-    AddressesOnScreen addresses_on_screen();
 
     // Whether the main table exists yet (not while the start-up check runs).
-    bool table_built() const override { return table_is_built; }
+    bool table_built() const override { return table_is_built_; }
     // Frees the dialogs whose window is gone at the next idle moment.
     void dialog_gone() override;
     Prompts& prompts() override { return *prompts_; }
 
 private:
+    void create_main_window(const Hooks& hooks);
+    bool start();
+    void show_failed_start(const std::exception& error);
     bool lock_data_directory();
     void register_send_name();
     void show_already_running(const std::string& directory, std::optional<pid_t> holder);
     void load_config();
     void show_config_error();
     void build_layout();
+    void build_buttons();
+    void bind_table();
     void build_menu_bar();
+    void filter_changed();
+    // The table and the status bar show the snapshot that `command` makes:
+    // the table made ready for it before the model takes it, so that a
+    // refresh that fails leaves the model, the table and the status bar as
+    // they were.
+    void refresh(const std::function<void(const AddressBook::Ready&)>& command);
+    // After a command that wrote the file: they show the model's snapshot.
+    void show_snapshot(bool clear_selection = true);
     // The checks before the labels are made, the same for the export and
-    // for printing: the number of labels the shown addresses make, their
+    // for printing: the number of labels the active addresses make, their
     // counts all checked, or nullopt when none are to be made.
     std::optional<CountSum> labels_may_be_made();
-    void _count_address_records();
-    // What a change adds to the counts (negative for what it takes away).
-    struct CountChange {
-        long long addresses = 0;
-        long long active = 0;
-        CountSum labels = 0;
-    };
-    static CountChange counts_of(const AddressRecord& record, int sign);
-    std::string counts_text() const;
-    // Shows `records` as the new address_list, in `order` (of `records`).
-    void show_records(std::shared_ptr<const AddressList> records, RecordOrder order);
-    void refresh_table(std::shared_ptr<const AddressList>* replacement, RecordOrder* order,
-                       bool selection_dropped = false);
-    bool take_changed_list(RecordOrder& order, const CountChange& change) noexcept;
-    void show_after_change(bool taken, bool selection_dropped = false);
+    // Keeps `dialog` until its window is gone and opens it modally; null
+    // when it closed again before it was shown.
+    Window* open_dialog(std::unique_ptr<Window> dialog);
     void open_modal(Window& dialog);
     void reap_dialogs();
     std::string bind_command(const std::string& name, const std::string& what, tk::Handler handler);
@@ -166,30 +166,22 @@ private:
     Prompts* prompts_ = nullptr;
     std::unique_ptr<Config> config;
     bool config_good = false;
-    // The store's list, shared with it, in file order.
-    std::shared_ptr<const AddressList> address_list = std::make_shared<const AddressList>();
-    RecordOrder shown_order;  // address_list as the table shows it, hidden rows too
-    bool sort_order = false;
-    std::string last_sort_field = "#3";
     std::unique_ptr<tk::BoolVar> filter_active;
-    std::unique_ptr<JSONConnector> connector;
+    std::unique_ptr<JSONConnector> connector_;
     // Held from the moment the store has read the data directory until the end.
-    std::unique_ptr<DirectoryLock> data_directory_lock;
+    std::unique_ptr<DirectoryLock> data_directory_lock_;
     std::unique_ptr<Model> model;
+    std::unique_ptr<AddressBook> book_;
     std::string csv_file_name = label_file_name;
     std::string csv_path;
     std::string csv_file;
     std::unique_ptr<tk::TextVar> statusbar;
-    std::optional<long long> length_address_list;
-    std::optional<long long> length_address_list_active;
-    std::optional<CountSum> count_coffee;
     std::unique_ptr<AddressTable> table;  // made with the layout
-    std::unique_ptr<SearchField> search_field;
-    SearchIndex search_index;
-    bool table_is_built = false;
-    std::string reap_dialogs_command;
+    std::unique_ptr<SearchField> search_field_;
+    bool table_is_built_ = false;
+    std::string reap_dialogs_command_;
     // Open dialogs; each is freed once its window is gone.
-    std::vector<std::unique_ptr<Window>> dialogs;
+    std::vector<std::unique_ptr<Window>> dialogs_;
 };
 
 // The entry: constructs the Application and turns a failed start into a

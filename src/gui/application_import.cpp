@@ -27,23 +27,21 @@ ImportDialog* Application::open_import_dialog(const std::string& file) {
         prompts_->show_error(std::string(import_error_title), error.what(), ".");
         return nullptr;
     }
-    reap_dialogs();
-    auto dialog =
-        std::make_unique<ImportDialog>(*this, *root, std::move(source), address_list,
+    return static_cast<ImportDialog*>(open_dialog(
+        std::make_unique<ImportDialog>(*this, *root, std::move(source), book_->snapshot().list,
                                        [this](const std::vector<ImportedAddress>& addresses, ImportOptions options) {
                                            return import_records(addresses, options);
-                                       });
-    ImportDialog* opened = dialog.get();
-    const std::string path = opened->path();
-    dialogs.push_back(std::move(dialog));
-    open_modal(*opened);
-    return root->window_exists(path) ? opened : nullptr;
+                                       })));
 }
 
 std::string Application::import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options) {
-    // Read afresh: the duplicates are those of the file, whatever the table shows.
-    ImportResult result = build_import(addresses, model->get_all(), options);
-    std::string message = import_message(result);
-    if (!result.records.empty()) connector->create_records(std::move(result.records));
+    std::string message;
+    // Built against the file: the duplicates are those of the file, whatever the table shows.
+    book_->import_records([&](const AddressList& in_file) {
+        ImportResult result = build_import(addresses, in_file, options);
+        message = import_message(result);
+        return std::move(result.records);
+    });
+    show_snapshot();
     return message;
 }

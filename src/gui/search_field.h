@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "model/address_search.h"
 #include "toolkit.h"
 
 class SearchField {
@@ -22,7 +21,7 @@ public:
     SearchField(const SearchField&) = delete;
     SearchField& operator=(const SearchField&) = delete;
 
-    AddressSearch search() const { return AddressSearch(text_.get()); }
+    std::string text() const { return text_.get(); }
     void clear() { text_.set(""); }
     // Keyboard focus to the entry, its text selected so that typing replaces it.
     void focus();

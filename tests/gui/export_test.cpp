@@ -116,13 +116,6 @@ TEST_F(ExportTest, AConfigFileDamagedSinceTheStartIsShownAndTheLabelFileKept) {
 
 const std::string largest_count = "9223372036854775807";
 
-TEST_F(ExportTest, TheStatusBarSumsTheLargestCountsExactly) {
-    write_addresses(
-        address_file_of({record_json(0, "x", "A", "a", largest_count), record_json(1, "x", "B", "b", largest_count)}));
-    start();
-    EXPECT_EQ(status_text(), "Adressen: 2 | Aktive Adressen: 2 | Total Kaffee: 18446744073709551614");
-}
-
 TEST_F(ExportTest, MoreThanAMillionLabelsAreAskedForAndNoWritesNothing) {
     write_text_file(label_file(), "alte Etiketten\r\n");
     write_addresses(address_file_of({record_json(0, "x", "A", "a", largest_count), record_json(1, "x", "B", "b", "-5"),

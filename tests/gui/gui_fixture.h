@@ -94,6 +94,8 @@ protected:
         }
     }
 
+    // The program's address list, in file order.
+    const AddressList& addresses() const { return *app->address_book().snapshot().list; }
     // The visible rows of the main table: each the row id and its 7 cells.
     std::vector<std::string> table_ids();
     std::vector<std::vector<std::string>> table_rows();

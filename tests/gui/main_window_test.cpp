@@ -69,15 +69,6 @@ TEST_F(MainWindowTest, FirstDisplayIsSortedByCompanyThenName) {
     EXPECT_EQ(table_rows()[0], (std::vector<std::string>{"2", "x", "Alpha", "Max", "S", "P", "E", "1"}));
 }
 
-TEST_F(MainWindowTest, StatusBarCountsActiveAddressesAndTheirLabels) {
-    write_addresses(address_file_of({record_json(0, "x", "A", "a", "3"), record_json(1, "x", "B", "b", "-1"),
-                                     record_json(2, "", "C", "c", "7"), record_json(3, "X", "D", "d", "5"),
-                                     record_json(4, "x", "E", "e", " 007 "), record_json(5, "x", "F", "f", "viele")}));
-    start();
-    // 3 - 1 + 7 from the active ones; "viele" is no number and adds nothing.
-    EXPECT_EQ(status_text(), "Adressen: 6 | Aktive Adressen: 4 | Total Kaffee: 9");
-}
-
 TEST_F(MainWindowTest, FilterHidesInactiveAddressesAndShowsThemAgainInFileOrder) {
     write_addresses(address_file_of({record_json(0, "x", "B", "b", "1"), record_json(1, "", "A", "a", "1"),
                                      record_json(2, "nein", "C", "c", "1"), record_json(3, "x", "A", "z", "1")}));

@@ -65,7 +65,7 @@ protected:
     };
     State state() {
         AddressList shown;
-        for (const AddressRecord* record : app->shown_addresses()) shown.push_back(*record);
+        for (const AddressRecord* record : app->address_book().records_in_table_order()) shown.push_back(*record);
         return {shown, table_rows(), status_text()};
     }
 

@@ -35,15 +35,6 @@ TEST_F(RecordCommandsTest, InsertIntoNoFileWritesTheDefaultAddressWithIdZero) {
     EXPECT_TRUE(selected_ids().empty());
 }
 
-TEST_F(RecordCommandsTest, InsertTakesTheLargestIdPlusOneAndShowsFileOrder) {
-    write_addresses(address_file_of({record_json(5, "x", "Zeta", "z"), record_json(0, "x", "Alpha", "a")}));
-    start();
-    ASSERT_EQ(table_ids(), (std::vector<std::string>{"0", "5"}));  // sorted by company at start
-    click_button(".top.insert");
-    EXPECT_EQ(stored_ids(), (std::vector<long long>{5, 0, 6}));
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"5", "0", "6"}));
-}
-
 TEST_F(RecordCommandsTest, DeleteAskedAndAnsweredYesRemovesTheAddress) {
     write_addresses(address_file_of({record_json(0, "x", "A", "a"), record_json(1, "x", "B", "b")}));
     start();
@@ -155,9 +146,7 @@ TEST_F(RecordCommandsTest, ToggleFlipsEverySelectedAddressInPlace) {
     EXPECT_EQ(status_text(), "Adressen: 4 | Aktive Adressen: 2 | Total Kaffee: 5");
 }
 
-// Ids in the order of a file put together by hand: the first selected one is
-// where a search for rising ids finds it, the second is not.
-// The ids 1, 5, 3 in the file; the rows clicked in the order given, the
+// The ids 1, 5, 3 in the file, as put together by hand; the rows clicked in the order given, the
 // first plainly, the others with Control.
 TEST_F(RecordCommandsTest, ToggleFlipsTheSelectedAddressesWhereTheIdsDoNotRise) {
     struct Case {
@@ -203,7 +192,7 @@ TEST_F(RecordCommandsTest, ToggleAfterAnotherProgramChangedTheFileShowsTheFileAs
     EXPECT_EQ(table_rows(), (std::vector<std::vector<std::string>>{{"0", "", "Alpha", "a", "S", "P", "E", "2"},
                                                                    {"1", "x", "Bern", "b", "S", "P", "E", "3"},
                                                                    {"2", "x", "Gamma", "g", "S", "P", "E", "4"}}));
-    EXPECT_EQ(app->addresses().size(), 3u);
+    EXPECT_EQ(addresses().size(), 3u);
     EXPECT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 7");
     EXPECT_TRUE(selected_ids().empty());
     EXPECT_EQ(stored()[0]["aktiv"], "");
@@ -245,7 +234,7 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
     };
     const auto marks_in_list = [this] {
         std::vector<std::string> marks;
-        for (const AddressRecord& record : app->addresses()) marks.push_back(text_of(record, "aktiv"));
+        for (const AddressRecord& record : addresses()) marks.push_back(text_of(record, "aktiv"));
         return marks;
     };
     const auto marks_in_table = [this] {
@@ -256,7 +245,7 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
     const std::vector<std::string> before = {"x", "", "x"};
     const std::vector<std::string> after = {"", "x", ""};
     for_each_case<std::string>(
-        {"blocked before", "blocked after the first changed cell"}, [&](const std::string& when) {
+        {"blocked before", "blocked as the first changed row shows"}, [&](const std::string& when) {
             write_addresses(address_file_of({record_json(0, "x", "A", "a", "2"), record_json(1, "", "B", "b", "3"),
                                              record_json(2, "x", "C", "c", "4")}));
             start();
@@ -268,10 +257,10 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
                 block();
                 answer_next_message_box("ok");
             } else {
-                // Blocks once the first cell shows a new mark.
+                // Blocks once the first row is given its new texts.
                 tcl().command("::block_at_first_cell", "Test", [&](tk::Args args) {
                     const std::vector<tk::Obj> words = tk::Obj(args[1]).elements(tcl().get());
-                    if (!blocked && words.size() > 1 && words[1].str() == "set") {
+                    if (!blocked && words.size() > 3 && words[1].str() == "item" && words[3].str() == "-values") {
                         blocked = true;
                         block();
                     }

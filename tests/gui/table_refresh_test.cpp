@@ -47,32 +47,6 @@ TEST_F(TableRefreshTest, ToggledMarksStayAfterARefresh) {
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"1"}));
 }
 
-// Another program changes the mark and the count of one address, the ids in
-// their places; the user toggles another. The status bar counts the file as
-// it is then, and so does it after the next Insert and Delete, which change
-// the counts by their one address.
-TEST_F(TableRefreshTest, CountsFollowTheFileThroughAToggleAfterAChangeByAnotherProgram) {
-    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a", "3"), record_json(1, "x", "Beta", "b", "2"),
-                                     record_json(2, "", "Gamma", "g", "4")}));
-    start();
-    ASSERT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 5");
-    write_addresses(address_file_of({record_json(0, "x", "Alpha", "a", "3"), record_json(1, "x", "Beta", "b", "7"),
-                                     record_json(2, "x", "Gamma", "g", "4")}));
-    eval(Application::table_path, "selection", "set", tk::list({"0"}));
-    click_button(".top.toggle");
-    EXPECT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 11");
-    click_button(".top.insert");
-    EXPECT_EQ(status_text(), "Adressen: 4 | Aktive Adressen: 3 | Total Kaffee: 12");
-    eval(Application::table_path, "selection", "set", tk::list({"2"}));
-    answer_next_message_box("yes");
-    click_button(".top.delete");
-    EXPECT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 8");
-    eval(Application::table_path, "selection", "set", tk::list({"0"}));
-    answer_next_message_box("yes");
-    click_button(".top.delete");  // an inactive one
-    EXPECT_EQ(status_text(), "Adressen: 2 | Aktive Adressen: 2 | Total Kaffee: 8");
-}
-
 TEST_F(TableRefreshTest, RowsHiddenByTheFilterFollowTheFileToo) {
     write_addresses(address_file_of(
         {record_json(0, "x", "Alpha", "a"), record_json(1, "", "Beta", "b"), record_json(2, "", "Gamma", "g")}));
@@ -139,7 +113,7 @@ TEST_F(TableRefreshTest, AFailedReloadKeepsTheListTheTableAndTheStatusBar) {
     // A mark toggled in memory and in the file, then the file damaged by hand.
     eval(Application::table_path, "selection", "set", tk::list({"1"}));
     click_button(".top.toggle");
-    const AddressList before = app->addresses();
+    const AddressList before = addresses();
     const Rows rows = table_rows();
     const std::string status = status_text();
     write_addresses("[{\"record_id\": 0}, kaputt]");
@@ -148,7 +122,7 @@ TEST_F(TableRefreshTest, AFailedReloadKeepsTheListTheTableAndTheStatusBar) {
     click_button(".top.filter");
     ASSERT_EQ(message_boxes.size(), 1u);
     EXPECT_NE(message_boxes[0].message.find("beschädigt"), std::string::npos) << message_boxes[0].message;
-    EXPECT_EQ(app->addresses(), before);
+    EXPECT_EQ(addresses(), before);
     EXPECT_EQ(table_rows(), rows);
     EXPECT_EQ(status_text(), status);
 }

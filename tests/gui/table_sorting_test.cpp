@@ -20,43 +20,6 @@ protected:
     }
 };
 
-TEST_F(TableSortingTest, FirstClickOnNameSortsDescendingBecauseNameCountsAsSorted) {
-    start();
-    click_heading(2);
-    // Code point order: "Max" < "Zoe" < "anna" < "Ärger"; descending.
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"3", "0", "1", "2"}));
-}
-
-TEST_F(TableSortingTest, FirmaFirmaNameGoesAscendingDescendingThenAscendingByName) {
-    start();
-    click_heading(1);
-    // "Alpha" < "Beta" < "alpha"; the two "Beta" keep file order.
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"1", "0", "2", "3"}));
-    click_heading(1);
-    // Descending, ties still in file order.
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"3", "0", "2", "1"}));
-    click_heading(2);
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"2", "1", "0", "3"}));
-}
-
-TEST_F(TableSortingTest, AnzahlSortsAsText) {
-    start();
-    click_heading(6);
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"3", "1", "0", "2"}));  // "1" "10" "2" "9"
-}
-
-TEST_F(TableSortingTest, SortingRereadsTheFileAndKeepsTheFilter) {
-    start();
-    click_button(".top.filter");
-    write_addresses(
-        address_file_of({record_json(0, "x", "Beta", "anna", "2"), record_json(1, "", "Alpha", "Zoe", "10"),
-                         record_json(2, "x", "Beta", "Max", "9"), record_json(3, "x", "alpha", "Ärger", "1"),
-                         record_json(4, "x", "Aaa", "neu", "1")}));
-    click_heading(1);
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"4", "0", "2", "3"}));
-    EXPECT_EQ(status_text(), "Adressen: 5 | Aktive Adressen: 4 | Total Kaffee: 13");
-}
-
 TEST_F(TableSortingTest, OnlyAReleaseOverAHeadingSorts) {
     start();
     const std::vector<std::string> shown = table_ids();

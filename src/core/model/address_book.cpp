@@ -336,7 +336,12 @@ RecordOrder AddressBook::records_with_ids(const std::vector<RecordId>& ids) cons
 }
 
 AddressesOnScreen AddressBook::on_screen(const std::vector<RecordId>& selected) const {
-    return {records_in_table_order(), shown_records(), records_with_ids(selected)};
+    AddressesOnScreen screen{records_in_table_order(), shown_records(), {}};
+    const std::unordered_set<RecordId> chosen(selected.begin(), selected.end());
+    for (const AddressRecord* record : screen.shown) {
+        if (chosen.contains(id_of(*record))) screen.selected.push_back(record);
+    }
+    return screen;
 }
 
 CountSum AddressBook::count_labels() const { return ::count_labels(records_in_table_order()); }

@@ -91,6 +91,8 @@ public:
     RecordOrder shown_records() const;
     // The records with these ids, in the table's order.
     RecordOrder records_with_ids(const std::vector<RecordId>& ids) const;
+    // What a print job or a franking list chooses from: every address, the
+    // rows that show, and those of them with the ids `selected`.
     AddressesOnScreen on_screen(const std::vector<RecordId>& selected) const;
     // The labels of the active addresses, in the table's order: how many
     // (count_labels) and which (labels_of_active). Both check every active

@@ -13,9 +13,9 @@ namespace {
 using Operation = FaultyDisk::Operation;
 
 constexpr Operation operations[] = {
-    Operation::open,       Operation::read,  Operation::write,     Operation::fsync,     Operation::close,
-    Operation::dup,        Operation::fstat, Operation::fchmod,    Operation::fchown,    Operation::flock,
-    Operation::readlinkat, Operation::stat,  Operation::faccessat, Operation::mkostemps, Operation::rename,
+    Operation::open,       Operation::read,  Operation::write,          Operation::fsync,     Operation::close,
+    Operation::dup,        Operation::fstat, Operation::fchmod,         Operation::fchown,    Operation::flock,
+    Operation::readlinkat, Operation::stat,  Operation::faccessat,      Operation::mkostemps, Operation::rename,
     Operation::unlink,     Operation::mkdir, Operation::read_directory,
 };
 

@@ -21,11 +21,10 @@
 #include "test_files.h"
 
 // One address as the file holds it: the seven texts, then the id.
-inline AddressRecord address(RecordId id, const std::string& aktiv, const std::string& firma,
-                             const std::string& name, const std::string& anzahl = "1",
-                             const std::string& strasse = "S") {
-    return {{"aktiv", aktiv},   {"firma", firma}, {"name", name},     {"strasse", strasse},
-            {"plzort", "P"},    {"email", "E"},   {"anzahl", anzahl}, {"record_id", id}};
+inline AddressRecord address(RecordId id, const std::string& aktiv, const std::string& firma, const std::string& name,
+                             const std::string& anzahl = "1", const std::string& strasse = "S") {
+    return {{"aktiv", aktiv}, {"firma", firma}, {"name", name},     {"strasse", strasse},
+            {"plzort", "P"},  {"email", "E"},   {"anzahl", anzahl}, {"record_id", id}};
 }
 
 // What a snapshot shows: every record of the list, the table's rows by id
@@ -55,8 +54,12 @@ inline std::vector<RecordId> ids_at(const AddressSnapshot& snapshot, const Recor
 }
 
 inline Shown shown_by(const AddressSnapshot& snapshot) {
-    return {*snapshot.list,        ids_at(snapshot, snapshot.order), ids_at(snapshot, snapshot.shown),
-            snapshot.counts.status_text(), snapshot.sort, snapshot.view.only_active};
+    return {*snapshot.list,
+            ids_at(snapshot, snapshot.order),
+            ids_at(snapshot, snapshot.shown),
+            snapshot.counts.status_text(),
+            snapshot.sort,
+            snapshot.view.only_active};
 }
 
 class AddressBookTest : public ::testing::Test {
@@ -112,7 +115,8 @@ struct BookCommand {
 };
 
 inline std::vector<BookCommand> book_commands() {
-    const AddressList three = {address(0, "x", "Carla", "c", "2", "Berg"), address(1, "x", "Anton", "a", "3", "Chaussee"),
+    const AddressList three = {address(0, "x", "Carla", "c", "2", "Berg"),
+                               address(1, "x", "Anton", "a", "3", "Chaussee"),
                                address(2, "", "Berta", "b", "1", "Allee")};
     AddressList changed = three;
     changed[0]["aktiv"] = "";
@@ -147,7 +151,9 @@ inline std::vector<BookCommand> book_commands() {
         {"delete", three, first_display, std::nullopt, [](AddressBook& book) { book.delete_by_id(1); }},
         {"delete under the filter", three, filtered, std::nullopt, [](AddressBook& book) { book.delete_by_id(0); }},
         {"toggle of several", three, filtered, std::nullopt,
-         [](AddressBook& book) { book.toggle_active({0, 1, 2}); }},
+         [](AddressBook& book) {
+             book.toggle_active({0, 1, 2});
+         }},
         {"an import", three, first_display, std::nullopt,
          [imported](AddressBook& book) { book.import_records(imported); }},
         {"insert into a file changed meanwhile", three, first_display, changed,

@@ -16,7 +16,8 @@ using failing_allocator::Mode;
 TEST_F(AddressBookFailureTest, EveryAllocationFailedInTurnLeavesAllOrNothing) {
     for (const BookCommand& command : book_commands()) {
         for (const Mode mode : {Mode::once, Mode::always}) {
-            SCOPED_TRACE(std::string(command.what) + (mode == Mode::once ? ", one failure" : ", failures from then on"));
+            SCOPED_TRACE(std::string(command.what) +
+                         (mode == Mode::once ? ", one failure" : ", failures from then on"));
             bool failed = false;
             fail_in_turn(
                 command,

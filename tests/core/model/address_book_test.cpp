@@ -20,7 +20,8 @@ TEST_F(AddressBookTest, NoAddressFileShowsNothingAndCountsZero) {
 }
 
 TEST_F(AddressBookTest, TheFirstDisplayIsSortedByCompanyThenNameWithNoHeadingShown) {
-    write_addresses({address(0, "x", "Beta", "Anna"), address(1, "x", "Alpha", "Zoe"), address(2, "x", "Alpha", "Max")});
+    write_addresses(
+        {address(0, "x", "Beta", "Anna"), address(1, "x", "Alpha", "Zoe"), address(2, "x", "Alpha", "Max")});
     book->first_sort_after_start();
     EXPECT_EQ(table(), (Ids{2, 1, 0}));
     ASSERT_TRUE(book->snapshot().sort);
@@ -55,8 +56,8 @@ TEST_F(AddressBookTest, TheCountsTakeTheActiveAddressesAndTheirWholeNumbers) {
 }
 
 TEST_F(AddressBookTest, TheFilterShowsTheActiveAddressesInFileOrderAndCountsThemAll) {
-    write_addresses({address(0, "x", "B", "b"), address(1, "", "A", "a"), address(2, "nein", "C", "c"),
-                     address(3, "x", "A", "z")});
+    write_addresses(
+        {address(0, "x", "B", "b"), address(1, "", "A", "a"), address(2, "nein", "C", "c"), address(3, "x", "A", "z")});
     book->first_sort_after_start();
     ASSERT_EQ(rows(), (Ids{1, 3, 0, 2}));
     book->set_filter(true);
@@ -240,9 +241,11 @@ TEST_F(AddressBookTest, RowsShowInFileOrderAfterEachInsertAndDelete) {
         {"a search", [&] { book->set_search("elta"); }, {3}},
         {"insert under the search, which hides the new address", [&] { book->insert_record(); }, {3}},
         {"delete under the search", [&] { book->delete_by_id(3); }, {}},
-        {"the search emptied: the new address took the highest id plus one", [&] { book->set_search(""); },
+        {"the search emptied: the new address took the highest id plus one",
+         [&] { book->set_search(""); },
          {0, 1, 5, 6, 7}},
-        {"a sort by name, descending: the start counts as sorted by name", [&] { book->click_on_header("name"); },
+        {"a sort by name, descending: the start counts as sorted by name",
+         [&] { book->click_on_header("name"); },
          {0, 1, 5, 6, 7}},
         {"delete after the sort", [&] { book->delete_by_id(1); }, {0, 5, 6, 7}},
     };
@@ -309,11 +312,15 @@ TEST_F(AddressBookTest, AToggleAfterAnotherProgramsChangeShowsTheFileAsWritten) 
     };
     const std::vector<Case> cases = {
         {"a text and a count changed, the ids in their places",
-         {address(0, "x", "Alpha", "a", "2"), address(1, "x", "Bern", "b", "7")}, {1, 0}, true,
+         {address(0, "x", "Alpha", "a", "2"), address(1, "x", "Bern", "b", "7")},
+         {1, 0},
+         true,
          "Adressen: 2 | Aktive Adressen: 1 | Total Kaffee: 7"},
         {"an address added",
          {address(0, "x", "Alpha", "a", "2"), address(1, "x", "Bern", "b", "3"), address(2, "x", "Gamma", "g", "4")},
-         {0, 1, 2}, false, "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 7"},
+         {0, 1, 2},
+         false,
+         "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,6 +336,11 @@ TEST_F(AddressBookTest, AToggleAfterAnotherProgramsChangeShowsTheFileAsWritten) 
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(shown().list, stored());
         EXPECT_EQ(text_of(stored()[1], "firma"), "Bern");
+        // The counts the next changes start from are the file's.
+        book->insert_record();
+        EXPECT_EQ(book->snapshot().counts, count_address_records(stored()));
+        book->delete_by_id(0);
+        EXPECT_EQ(book->snapshot().counts, count_address_records(stored()));
     }
 }
 
@@ -397,10 +409,11 @@ TEST_F(AddressBookTest, TheChosenRecordsComeInTheTablesOrder) {
     EXPECT_EQ(ids(book->records_in_table_order()), (Ids{1, 2, 0}));
     EXPECT_EQ(ids(book->shown_records()), (Ids{2}));
     EXPECT_EQ(ids(book->records_with_ids({0, 1, 9})), (Ids{1, 0}));
-    const AddressesOnScreen screen = book->on_screen({0});
+    // Of the selected ids, those of the rows that show.
+    const AddressesOnScreen screen = book->on_screen({0, 2});
     EXPECT_EQ(ids(screen.all), (Ids{1, 2, 0}));
     EXPECT_EQ(ids(screen.shown), (Ids{2}));
-    EXPECT_EQ(ids(screen.selected), (Ids{0}));
+    EXPECT_EQ(ids(screen.selected), (Ids{2}));
     EXPECT_EQ(decimal_text(book->count_labels()), "3");
     const LabelList labels = book->labels_of_active();
     ASSERT_EQ(labels.runs.size(), 2u);
