@@ -28,7 +28,8 @@ protected:
     ~DialogOwner() = default;
 };
 
-// A top-level window that belongs to the main window. The object lives as
+// The base of every dialog, named Window as the program's design names it:
+// a top-level window that belongs to the main window. The object lives as
 // long as its window: once the window is gone and none of the dialog's
 // handlers is running any more, its owner frees it.
 class Window {

@@ -67,14 +67,12 @@ void show_guide(tk::Interp& interp, const GuidePaths& paths) {
         interp.call("bind", top, "<Escape>", tk::list({"destroy", top}));
         // Over the main window, where the eye is.
         interp.call("update", "idletasks");
-        const auto number = [&](const char* what, const std::string& path) {
-            return static_cast<int>(interp.call("winfo", what, path).to_int(interp.get()));
-        };
-        const int width = number("reqwidth", top);
-        const int height = number("reqheight", top);
-        place_on_screen(interp, top,
-                        {width, height, number("rootx", ".") + (number("width", ".") - width) / 2,
-                         number("rooty", ".") + (number("height", ".") - height) / 2});
+        const int width = interp.winfo_number("reqwidth", top);
+        const int height = interp.winfo_number("reqheight", top);
+        place_on_screen(
+            interp, top,
+            {width, height, interp.winfo_number("rootx", ".") + (interp.winfo_number("width", ".") - width) / 2,
+             interp.winfo_number("rooty", ".") + (interp.winfo_number("height", ".") - height) / 2});
         interp.call("wm", "deiconify", top);
         interp.call("focus", text);
     } catch (...) {

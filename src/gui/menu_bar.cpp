@@ -1,6 +1,6 @@
 #include "menu_bar.h"
 
-#include <cctype>
+#include "system/ascii.h"
 
 namespace {
 
@@ -9,8 +9,7 @@ void add_command(tk::Interp& tcl, const std::string& menu, const MenuCommand& en
         tcl.call(menu, "add", "command", "-label", entry.label, "-command", entry.command);
         return;
     }
-    std::string shown = entry.key;
-    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string shown = ascii_upper(entry.key);
     tcl.call(menu, "add", "command", "-label", entry.label, "-command", entry.command, "-accelerator", "Ctrl+" + shown);
     // On the main window, so the shortcut works in every widget of it; with
     // Caps Lock on too.

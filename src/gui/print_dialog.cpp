@@ -683,11 +683,4 @@ void PrintDialog::open_own_sheet() {
 }
 
 // Right of and below the main window's corner, as large as its contents.
-void PrintDialog::place() {
-    const auto number = [this](const char* what, const std::string& path) {
-        return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
-    };
-    root.call("update", "idletasks");
-    place_on_screen(root, top,
-                    {number("reqwidth", top), number("reqheight", top), number("x", ".") + 20, number("y", ".") + 20});
-}
+void PrintDialog::place() { place_below_main_window(root, top); }

@@ -12,11 +12,7 @@ void fit_axis(int& size, int& position, int screen, int frame) {
     position = std::clamp(position, 0, room - size);
 }
 
-int number(tk::Interp& interp, const char* what, const std::string& path) {
-    return static_cast<int>(interp.call("winfo", what, path).to_int(interp.get()));
-}
-
-bool is_mapped(tk::Interp& interp, const std::string& window) { return number(interp, "ismapped", window) != 0; }
+bool is_mapped(tk::Interp& interp, const std::string& window) { return interp.winfo_number("ismapped", window) != 0; }
 
 // The window's own frame once it is framed; before that the main window's,
 // as the window manager frames the program's windows alike.
@@ -27,8 +23,9 @@ FrameExtents expected_frame(tk::Interp& interp, const std::string& window) {
 }
 
 Placement fitted(tk::Interp& interp, const std::string& window, const Placement& wanted, const FrameExtents& frame) {
-    return fit_on_screen(wanted, number(interp, "screenwidth", window), number(interp, "screenheight", window),
-                         frame.left + frame.right, frame.top + frame.bottom + menu_bar_height(interp, window));
+    return fit_on_screen(wanted, interp.winfo_number("screenwidth", window),
+                         interp.winfo_number("screenheight", window), frame.left + frame.right,
+                         frame.top + frame.bottom + menu_bar_height(interp, window));
 }
 
 void set_geometry(tk::Interp& interp, const std::string& window, const Placement& placement) {
@@ -42,12 +39,12 @@ void set_geometry(tk::Interp& interp, const std::string& window, const Placement
 // Centred over the main window, its frame and menu bar counted.
 Placement centred_over_main_window(tk::Interp& interp, const std::string& window, const FrameExtents& frame) {
     const bool mapped = is_mapped(interp, window);
-    const int width = number(interp, mapped ? "width" : "reqwidth", window);
-    const int height = number(interp, mapped ? "height" : "reqheight", window);
+    const int width = interp.winfo_number(mapped ? "width" : "reqwidth", window);
+    const int height = interp.winfo_number(mapped ? "height" : "reqheight", window);
     const int outer_width = width + frame.left + frame.right;
     const int outer_height = height + frame.top + frame.bottom + menu_bar_height(interp, window);
-    const int centre_x = number(interp, "rootx", ".") + number(interp, "width", ".") / 2;
-    const int centre_y = number(interp, "rooty", ".") + number(interp, "height", ".") / 2;
+    const int centre_x = interp.winfo_number("rootx", ".") + interp.winfo_number("width", ".") / 2;
+    const int centre_y = interp.winfo_number("rooty", ".") + interp.winfo_number("height", ".") / 2;
     return fitted(interp, window, {width, height, centre_x - outer_width / 2, centre_y - outer_height / 2}, frame);
 }
 
@@ -97,7 +94,7 @@ int menu_bar_height(tk::Interp& interp, const std::string& window) {
         const std::string path = child.str();
         if (interp.call("winfo", "class", path).str() == "Menu" &&
             interp.call(path, "cget", "-type").str() == "menubar") {
-            return number(interp, "reqheight", path);
+            return interp.winfo_number("reqheight", path);
         }
     }
     return 0;
@@ -115,7 +112,7 @@ void place_on_screen(tk::Interp& interp, const std::string& window, Placement wa
 void place_over_main_window(tk::Interp& interp, const std::string& window) {
     const FrameExtents frame = expected_frame(interp, window);
     const Placement centred = centred_over_main_window(interp, window, frame);
-    const int width = number(interp, is_mapped(interp, window) ? "width" : "reqwidth", window);
+    const int width = interp.winfo_number(is_mapped(interp, window) ? "width" : "reqwidth", window);
     if (!window_manager_running(interp) || centred.width < width) {
         set_geometry(interp, window, centred);
     }
@@ -126,17 +123,18 @@ void place_over_main_window(tk::Interp& interp, const std::string& window) {
 
 bool lies_on_screen(tk::Interp& interp, const std::string& window) {
     const FrameExtents frame = frame_extents(interp, window).value_or(FrameExtents{});
-    const int left = number(interp, "rootx", window) - frame.left;
-    const int top = number(interp, "rooty", window) - menu_bar_height(interp, window) - frame.top;
-    const int right = number(interp, "rootx", window) + number(interp, "width", window) + frame.right;
-    const int bottom = number(interp, "rooty", window) + number(interp, "height", window) + frame.bottom;
-    return left >= 0 && top >= 0 && right <= number(interp, "screenwidth", window) &&
-           bottom <= number(interp, "screenheight", window);
+    const int left = interp.winfo_number("rootx", window) - frame.left;
+    const int top = interp.winfo_number("rooty", window) - menu_bar_height(interp, window) - frame.top;
+    const int right = interp.winfo_number("rootx", window) + interp.winfo_number("width", window) + frame.right;
+    const int bottom = interp.winfo_number("rooty", window) + interp.winfo_number("height", window) + frame.bottom;
+    return left >= 0 && top >= 0 && right <= interp.winfo_number("screenwidth", window) &&
+           bottom <= interp.winfo_number("screenheight", window);
 }
 
-void place_below_main_window(tk::Interp& interp, const std::string& window) {
+void place_below_main_window(tk::Interp& interp, const std::string& window, int min_width, int height) {
     interp.call("update", "idletasks");
+    const int width = std::max(min_width, interp.winfo_number("reqwidth", window));
     place_on_screen(interp, window,
-                    {number(interp, "reqwidth", window), number(interp, "reqheight", window),
-                     number(interp, "x", ".") + 20, number(interp, "y", ".") + 20});
+                    {width, height > 0 ? height : interp.winfo_number("reqheight", window),
+                     interp.winfo_number("x", ".") + 20, interp.winfo_number("y", ".") + 20});
 }

@@ -42,9 +42,10 @@ void place_on_screen(tk::Interp& interp, const std::string& window, Placement wa
 // fitted to the screen. Call it before the window is first shown.
 void place_over_main_window(tk::Interp& interp, const std::string& window);
 
-// Places a dialog `window` as large as its contents, right of and below the
-// main window's corner, fitted to its screen.
-void place_below_main_window(tk::Interp& interp, const std::string& window);
+// Places a dialog `window` right of and below the main window's corner, as
+// large as its contents ask, or at least `min_width` wide and `height` high
+// where those are given (0: what the contents ask), fitted to its screen.
+void place_below_main_window(tk::Interp& interp, const std::string& window, int min_width = 0, int height = 0);
 
 // Whether the toplevel `window` lies wholly on its screen with its frame.
 bool lies_on_screen(tk::Interp& interp, const std::string& window);

@@ -1,15 +1,14 @@
 #include "settings_window.h"
 
-#include <algorithm>
-
 #include "screen_fit.h"
 #include "settings/config.h"
+#include "system/text.h"
 
 namespace {
 
 // What the settings file drops around a value: such a directory would read
 // back as "".
-bool is_blank_text(const std::string& text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
+bool is_blank_text(const std::string& text) { return trim(text, c_locale_blanks).empty(); }
 
 }  // namespace
 
@@ -29,15 +28,15 @@ SettingsWindow::SettingsWindow(DialogOwner& parent, tk::Interp& root, Config& co
 SettingsWindow::~SettingsWindow() {
     destroy_toplevel();
     try {
-        if (!heading_font.empty()) root.call("font", "delete", heading_font);
+        if (!heading_font_.empty()) root.call("font", "delete", heading_font_);
     } catch (const std::exception&) {
     }
 }
 
 void SettingsWindow::build_layout() {
-    heading_font = root.unique_name("heading_font");
-    root.call("font", "create", heading_font, "-family", "Ubuntu Mono", "-size", 20, "-weight", "bold");
-    root.call("label", top + ".heading", "-text", "Einstellungen", "-font", heading_font);
+    heading_font_ = root.unique_name("heading_font");
+    root.call("font", "create", heading_font_, "-family", "Ubuntu Mono", "-size", 20, "-weight", "bold");
+    root.call("label", top + ".heading", "-text", "Einstellungen", "-font", heading_font_);
     root.call("pack", top + ".heading", "-pady", 20);
     root.call("label", top + ".json_label", "-text", "Datenpfad JSON Datei");
     root.call("pack", top + ".json_label");
@@ -84,13 +83,8 @@ void SettingsWindow::build_layout() {
 // fonts make the contents wider, so that both "Pfad" buttons show whole.
 // Measured while withdrawn, it shows only where it belongs.
 void SettingsWindow::place() {
-    const auto number = [this](const char* what, const std::string& path) {
-        return static_cast<int>(root.call("winfo", what, path).to_int(root.get()));
-    };
     root.call("wm", "withdraw", top);
-    root.call("update", "idletasks");
-    const int width = std::max(500, number("reqwidth", top));
-    place_on_screen(root, top, {width, 630, number("x", ".") + 20, number("y", ".") + 20});
+    place_below_main_window(root, top, 500, 630);
     root.call("wm", "deiconify", top);
 }
 

@@ -29,5 +29,5 @@ private:
     Config& config;
     tk::TextVar json_file, csv_file;
     std::vector<std::unique_ptr<tk::TextVar>> absender_line;
-    std::string heading_font;
+    std::string heading_font_;
 };

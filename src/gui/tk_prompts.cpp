@@ -16,7 +16,7 @@ class MessageLayout {
 public:
     MessageLayout(tk::Interp& interp, const std::string& message) : interp_(interp) {
         const long most = pixels("screenwidth") * 3 / 4;  // the icon and the box's margins beside it
-        long line = std::stol(interp.call("winfo", "pixels", ".", "3i").str());
+        long line = interp.winfo_number("pixels", ".", "3i");
         for_each_name(message, [&](std::string_view name) { line = std::max(line, std::min(width(name), most)); });
         text_ = break_long_paths(message, [&](std::string_view piece) { return width(piece) <= line; });
         interp.call("option", "add", "*Dialog.msg.wrapLength", line, "interactive");
@@ -34,9 +34,10 @@ public:
 
 private:
     long width(std::string_view piece) {
-        return std::stol(interp_.call("font", "measure", "TkCaptionFont", std::string(piece)).str());
+        return static_cast<long>(
+            interp_.call("font", "measure", "TkCaptionFont", std::string(piece)).to_int(interp_.get()));
     }
-    long pixels(const char* what) { return std::stol(interp_.call("winfo", what, ".").str()); }
+    long pixels(const char* what) { return interp_.winfo_number(what, "."); }
 
     // The pieces of `text` that a line must hold whole: each word, and in a
     // word with a "/", each name with the "/" before it.

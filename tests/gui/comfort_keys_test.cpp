@@ -53,7 +53,7 @@ TEST_F(ComfortKeysTest, DeleteKeyInTheTableAsksAsTheButtonDoes) {
 TEST_F(ComfortKeysTest, ControlASelectsTheWholeTextOfAnEntry) {
     start();
     when_dialog_appears([this](const std::string& dialog) {
-        notes.push_back("settings");
+        notes.emplace_back("settings");
         for (const std::string& entry : {dialog + ".paths.json", dialog + ".sender.line2"}) {
             SCOPED_TRACE(entry);
             tcl().call(entry, "delete", 0, "end");

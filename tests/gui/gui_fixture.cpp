@@ -463,7 +463,8 @@ bool GuiTest::windows_to_look_at() {
 void GuiTest::look_at_the_windows() {
     if (!interp_ || Tcl_InterpDeleted(tcl().get()) || !tcl().window_exists(".")) return;
     try {
-        for (std::size_t i = 0; i < waiters_.size(); ++i) {
+        // By index: an action may add waiters.
+        for (std::size_t i = 0; i < waiters_.size(); ++i) {  // NOLINT(modernize-loop-convert)
             // An action may have closed the main window, and the program with it.
             if (!interp_ || Tcl_InterpDeleted(tcl().get()) || !tcl().window_exists(".")) return;
             Waiter& waiter = *waiters_[i];

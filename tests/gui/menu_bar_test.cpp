@@ -24,7 +24,7 @@ protected:
         const int last = std::stoi(eval(menu, "index", "end"));
         for (int i = 0; i <= last; ++i) {
             if (eval(menu, "type", i) == "separator") {
-                found.push_back("-");
+                found.emplace_back("-");
                 continue;
             }
             std::string entry = eval(menu, "entrycget", i, "-label");

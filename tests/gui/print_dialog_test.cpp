@@ -646,7 +646,7 @@ TEST_F(PrintDialogTest, ASenderTooLongForOneLineIsSaidAndPrintsNothing) {
 }
 
 TEST_F(PrintDialogTest, HugeFieldsOpenTheDialogAndShowOnlyTheirStart) {
-    write_addresses(address_file_of({record_json(0, "x", "", std::string(200 * 1024, 'N'), "1"),
+    write_addresses(address_file_of({record_json(0, "x", "", std::string(std::size_t{200} * 1024, 'N'), "1"),
                                      record_json(1, "x", std::string(300000, 'F'), "Zweiter", "1"),
                                      record_json(2, "x", "", "Kunde2", "1")}));
     start();

@@ -54,7 +54,7 @@ protected:
     void expect_settings_shown_whole() {
         when_dialog_appears([this](const std::string& dialog) {
             settle();
-            notes.push_back("settings");
+            notes.emplace_back("settings");
             expect_window_on_screen(dialog);
             for (const char* button : {".paths.json_choose", ".paths.csv_choose", ".buttons.ok", ".buttons.cancel"}) {
                 expect_shown_whole(dialog + button);
@@ -103,7 +103,7 @@ TEST_P(ScreenFitTest, EditDialogShowsAllItsControls) {
     start();
     when_dialog_appears([this](const std::string& dialog) {
         settle();
-        notes.push_back("edit");
+        notes.emplace_back("edit");
         expect_window_on_screen(dialog);
         for (const char* widget : {".fields.aktiv", ".buttons.save", ".buttons.cancel"}) {
             expect_shown_whole(dialog + widget);

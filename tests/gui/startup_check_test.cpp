@@ -59,7 +59,7 @@ protected:
     }
 
     void close_main_window() {
-        notes.push_back("main window closed");
+        notes.emplace_back("main window closed");
         tcl().call("eval", eval("wm", "protocol", ".", "WM_DELETE_WINDOW"));
     }
 };
@@ -127,7 +127,7 @@ TEST_F(StartupCheckTest, ClosingTheMainWindowDuringTheCheckEndsWithStatusZero) {
         } else {
             answer_next_message_box("ok");
             when_dialog_appears([this, moment](const std::string& dialog) {
-                notes.push_back("settings dialog");
+                notes.emplace_back("settings dialog");
                 if (moment == "settings dialog") {
                     close_main_window();
                 } else if (moment == "directory chooser") {

@@ -95,8 +95,9 @@ TEST_F(TableSortingTest, UpInsideTheTableMovesThroughItsOwnHandling) {
 // or not at all shows.
 class SortEveryColumnTest : public TableSortingTest {
 protected:
+    // These addresses in place of the others.
     void SetUp() override {
-        GuiTest::SetUp();
+        TableSortingTest::SetUp();
         write_addresses(address_file_of({
             record_json(0, "x", "Beta", "Zoe", "2", "Ringstr. 5", "80331 München", "c@x.de"),
             record_json(1, "", "alpha", "anna", "10", "Am Hang 2", "10115 Berlin", "d@x.de"),

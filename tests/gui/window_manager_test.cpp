@@ -108,8 +108,10 @@ TEST_P(WindowManagerTest, EditDialogOpensCentredOverTheMainWindowAndOnTheScreen)
     // Where the eye is: over the middle of the main window, as far as the
     // screen allows, not over its buttons.
     const auto centred = [](int over, int size, int screen) { return std::clamp(over, size / 2, screen - size / 2); };
-    EXPECT_NEAR(frame.x + frame.width / 2, centred(main.x + main.width / 2, frame.width, GetParam().width), 40);
-    EXPECT_NEAR(frame.y + frame.height / 2, centred(main.y + main.height / 2, frame.height, GetParam().height), 40);
+    const int centre_x = frame.x + frame.width / 2;
+    const int centre_y = frame.y + frame.height / 2;
+    EXPECT_NEAR(centre_x, centred(main.x + main.width / 2, frame.width, GetParam().width), 40);
+    EXPECT_NEAR(centre_y, centred(main.y + main.height / 2, frame.height, GetParam().height), 40);
     EXPECT_GT(frame.y, box_of(".top").bottom());
     for (const char* widget : {".fields.aktiv", ".buttons.save", ".buttons.cancel"})
         expect_shown_whole(dialog + widget);
@@ -126,14 +128,14 @@ TEST_P(WindowManagerTest, SettingsDialogAndItsChooserLieOnTheScreen) {
     start();
     expect_framed_on_screen(".");
     when_dialog_appears([&](const std::string& dialog) {
-        notes.push_back("settings");
+        notes.emplace_back("settings");
         expect_framed_on_screen(dialog);
         for (const char* button : {".paths.json_choose", ".paths.csv_choose", ".buttons.ok", ".buttons.cancel"}) {
             expect_shown_whole(dialog + button);
         }
         const std::string chooser = dialog + ".__tk_choosedir";
         when_window_appears(chooser, [&, chooser] {
-            notes.push_back("chooser");
+            notes.emplace_back("chooser");
             expect_framed_on_screen(chooser);
             tcl().call(chooser + ".contents.f2.cancel", "invoke");
         });
@@ -158,7 +160,7 @@ TEST_P(WindowManagerTest, DirectoryChooserStaysAboveTheSettingsDialogAndGivesThe
         ASSERT_TRUE(wait_for([&] { return eval("focus") == entry; }, "the entry to have the input"));
         const std::string chooser = dialog + ".__tk_choosedir";
         when_window_appears(chooser, [&, dialog, chooser] {
-            notes.push_back("chooser");
+            notes.emplace_back("chooser");
             expect_framed_on_screen(chooser);
             // On the dialog's heading, which the chooser does not cover.
             const ScreenBox heading = box_of(dialog + ".heading");
@@ -193,7 +195,7 @@ TEST_P(WindowManagerTest, AboutBoxBreaksPathsOnlyBetweenTheirNames) {
     expect_framed_on_screen(".");
     const std::string box = ".__tk__messagebox";
     when_window_appears(box, [&] {
-        notes.push_back("about");
+        notes.emplace_back("about");
         expect_framed_on_screen(box);
         const std::string label = box + ".msg";
         const std::string text = eval(label, "cget", "-text");

@@ -249,6 +249,7 @@ CsvImport read_csv(std::string_view bytes) {
     return csv;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each field's columns looked at in turn
 std::vector<ImportedAddress> addresses_from_csv(const CsvImport& csv) {
     const CsvTable& table = csv.table;
     std::vector<ImportedAddress> addresses;

@@ -26,6 +26,7 @@ struct ParseEnd {
 // opens a quoted field only at the start of a field; after the closing mark,
 // any further characters up to the separator still belong to the field.
 template <class Sink>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the reader's states, in one pass
 ParseEnd parse_fields(std::string_view text, char separator, Sink& sink, std::size_t max_rows) {
     ParseEnd end;
     std::string quoted;  // the field being read, when it is quoted

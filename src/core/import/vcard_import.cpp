@@ -12,15 +12,12 @@
 #include "import/import_file.h"
 #include "import/text_decoding.h"
 #include "system/ascii.h"
+#include "system/text.h"
 #include "system/utf8.h"
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
+std::string_view trim(std::string_view text) { return ::trim(text, " \t"); }
 
 // The offset of the first `wanted` that is not inside double quotes, or npos.
 std::size_t find_unquoted(std::string_view text, char wanted, std::size_t from = 0) {

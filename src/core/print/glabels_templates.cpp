@@ -75,6 +75,7 @@ pugi::xml_node label_element(const pugi::xml_node& template_node) {
 
 // The sheet of one template that describes its own geometry, or nothing when
 // it is not rectangular or its numbers make no sheet.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each check of the template's numbers is one line
 std::optional<LabelSheet> sheet_of(const pugi::xml_node& template_node, const PaperSizes& papers) {
     const pugi::xml_node label = label_element(template_node);
     if (!label || local_name(label) != "Label-rectangle") return std::nullopt;
@@ -178,6 +179,7 @@ std::string category_of(const pugi::xml_node& template_node) {
 
 // The templates of a set of files, in file order; `notes` hears of every
 // file that gives none.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each file's templates read, the broken ones noted
 std::vector<LabelSheet> read_template_files(const std::vector<std::filesystem::path>& files, const PaperSizes& papers,
                                             std::ostream* notes) {
     // Documents stay loaded until every equivalent article is resolved.

@@ -52,6 +52,7 @@ std::size_t free_count(const std::vector<bool>& used) {
 // every page after the first and draw_label for each label. The first sheet
 // is left out when it has no free cell. With first_sheet_only, stops at the
 // end of the first sheet (whether it has a free cell or not).
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the cells filled in turn, the used ones left out
 void draw_labels(cairo_t* cr, const LabelList& labels, const LabelPrintOptions& options, bool first_sheet_only,
                  const std::function<void()>& new_page, const PageProgress& progress) {
     const LabelSheet& sheet = *options.sheet;

@@ -2,10 +2,9 @@
 
 #include <limits>
 
-namespace {
+#include "system/text.h"
 
-// The C locale's white space, spelled out so no locale can widen it.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -14,8 +13,7 @@ __extension__ typedef unsigned __int128 CountMagnitude;
 }  // namespace
 
 std::optional<std::int64_t> parse_count(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    text = trim(text, c_locale_blanks);
 
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {

@@ -21,6 +21,7 @@ std::optional<int> positive_number(const std::string& text) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case per option
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CommandLine result;
     bool pdf = false, sheet = false, start = false, no_sender = false;

@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "system/text.h"
 #include "system/utf8.h"
 
 namespace {
@@ -16,13 +17,12 @@ constexpr int max_interpolation_depth = 10;
 // expand to gigabytes; no setting of this program comes near this.
 constexpr std::size_t max_interpolated_size = 1 << 20;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+// What the dialect drops around keys and values: not the line ends.
+constexpr std::string_view ini_blanks = " \t\f\v";
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
+bool is_blank(char c) { return ini_blanks.find(c) != std::string_view::npos; }
+
+std::string_view trim(std::string_view s) { return ::trim(s, ini_blanks); }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -193,6 +193,7 @@ void IniDocument::set_raw(std::string_view section, std::string_view key, std::s
     set_key(*target, std::move(name), std::move(raw_value));
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case per kind of line of the dialect
 void IniDocument::read(std::string_view text, std::string_view source) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (const std::size_t bad = find_invalid_utf8(text); bad != std::string_view::npos) {

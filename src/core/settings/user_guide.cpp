@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "system/text.h"
+
 namespace {
 
 // In one pass: a path is never read again for names.
@@ -32,11 +34,7 @@ std::string with_paths(std::string_view text, const GuidePaths& paths) {
     return filled;
 }
 
-std::string_view trimmed(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-}
+std::string_view trimmed(std::string_view line) { return trim(line, " \t\r"); }
 
 }  // namespace
 

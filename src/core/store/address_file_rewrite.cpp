@@ -53,6 +53,7 @@ private:
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the one pass over the records, copied or written
 std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer transfer, const LaidOutText* laid_out,
                                             const AddressFileEdit& edit, const std::string& source,
                                             const TextSink& sink) {

@@ -14,7 +14,6 @@
 namespace {
 
 using Columns = FieldColumns;
-constexpr std::optional<std::size_t> none = std::nullopt;
 
 // A mapping written as the six fields' columns in table order.
 ColumnMapping mapping_of(std::initializer_list<Columns> columns) {

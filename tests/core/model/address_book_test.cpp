@@ -32,7 +32,6 @@ struct CountCase {
     const char* what;
     AddressList records;
     std::string status;
-    friend std::ostream& operator<<(std::ostream& out, const CountCase& c) { return out << c.what; }
 };
 
 TEST_F(AddressBookTest, TheCountsTakeTheActiveAddressesAndTheirWholeNumbers) {

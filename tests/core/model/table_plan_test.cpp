@@ -141,7 +141,6 @@ struct ChangeCase {
     TableChange change;  // `from` is set by the test
     std::size_t inserted, deleted, changed;
     bool reorder;
-    friend std::ostream& operator<<(std::ostream& out, const ChangeCase& c) { return out << c.what; }
 };
 
 // A change of the list the table shows: only the rows it names are looked at.

@@ -99,7 +99,8 @@ TEST_F(TemplateFiles, ReadsGeometryInAnyUnitWithBlankOffsets) {
     const double xs[] = {0, 198.425, 2 * 198.425};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_NEAR(a.cells[i].x, xs[i % 3], close) << i;
-        EXPECT_NEAR(a.cells[i].y, mm(10) + (i / 3) * 48.0, close) << i;
+        const std::size_t row = i / 3;
+        EXPECT_NEAR(a.cells[i].y, mm(10) + static_cast<double>(row) * 48.0, close) << i;
     }
     const LabelSheet& b = sheets[1];
     EXPECT_NEAR(b.page_width, 4 * 72, close);
@@ -171,7 +172,8 @@ TEST_F(TemplateFiles, ResolvesEquivalentsAndSkipsWhatIsNoRectangleSheet) {
     ASSERT_EQ(equivalent->cells.size(), 10u);
     for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_NEAR(equivalent->cells[i].x, original->cells[i].x, close);
-        EXPECT_NEAR(equivalent->cells[i].y, mm(10) + (i / 2) * mm(55), close);
+        const std::size_t row = i / 2;
+        EXPECT_NEAR(equivalent->cells[i].y, mm(10) + static_cast<double>(row) * mm(55), close);
     }
 }
 
@@ -191,7 +193,8 @@ TEST_F(TemplateFiles, PutsCellsOfSeveralLayoutsIntoRowOrder) {
     ASSERT_EQ(cells.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_NEAR(cells[i].x, i % 2 == 0 ? mm(10) : mm(110), close) << i;
-        EXPECT_NEAR(cells[i].y, mm(10) + (i / 2) * mm(30) + (i % 2 == 0 ? mm(0.2) : 0), close) << i;
+        const std::size_t row = i / 2;
+        EXPECT_NEAR(cells[i].y, mm(10) + static_cast<double>(row) * mm(30) + (i % 2 == 0 ? mm(0.2) : 0), close) << i;
     }
 }
 

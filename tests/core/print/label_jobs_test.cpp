@@ -106,8 +106,9 @@ TEST(LabelJob, TellsWhichPositionsOfTheLastSheetStayFree) {
 
 TEST(LabelJob, ListsTheAddressesThatDoNotFitAndKeepsTheOthers) {
     const LabelSheet& sheet = sheet_3475();
-    const LabelList labels = collect_labels({address(0, "Name0", "2"), address(1, std::string(200 * 1024, 'X'), "3"),
-                                             address(2, "Name2", "1"), address(3, std::string(300, 'Y'), "1")});
+    const LabelList labels =
+        collect_labels({address(0, "Name0", "2"), address(1, std::string(std::size_t{200} * 1024, 'X'), "3"),
+                        address(2, "Name2", "1"), address(3, std::string(300, 'Y'), "1")});
     const FitCheck check = check_fit(labels, options_for(sheet));
     ASSERT_EQ(check.unfit.size(), 2u);
     EXPECT_EQ(id_of(check.unfit[0]), 1);

@@ -120,7 +120,8 @@ TEST(LabelPreview, PngHoldsTheSamePicture) {
     int differing = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const std::uint32_t argb = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+            const std::uint32_t argb = *reinterpret_cast<const std::uint32_t*>(
+                data + static_cast<std::ptrdiff_t>(y) * stride + std::ptrdiff_t{4} * x);
             const Pixel p = pixel(image, x, y);
             differing += p.r != static_cast<int>((argb >> 16) & 0xff) || p.g != static_cast<int>((argb >> 8) & 0xff) ||
                          p.b != static_cast<int>(argb & 0xff) || p.a != static_cast<int>(argb >> 24);
@@ -190,8 +191,8 @@ TEST(LabelPreview, ShowsTheFirstPageAsThePdfHasItWithOutlinesOnlyInThePreview) {
     int not_white = 0;
     for (int x = border_x - 3; x <= border_x + 3; ++x) {
         for (int y = 0; y < rendered.height(); ++y) {
-            const auto* row =
-                reinterpret_cast<const std::uint32_t*>(rendered.const_data() + y * rendered.bytes_per_row());
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                rendered.const_data() + static_cast<std::ptrdiff_t>(y) * rendered.bytes_per_row());
             not_white += (row[x] & 0xffffff) != 0xffffff;
         }
     }

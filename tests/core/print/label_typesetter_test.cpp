@@ -87,7 +87,7 @@ TEST(LabelTypesetter, RefusesWhatDoesNotFitInEightPointsWithoutShrinkingFurther)
         {"a long company",
          address("Süddeutsche Verpackungsmaschinen- und Anlagenbau Handelsgesellschaft mbH & Co. KG", "Olga Ost")},
         {"a 300,000-character line", address("", std::string(300000, 'i'))},
-        {"a 200 KB name", address("", std::string(200 * 1024, 'W'))},
+        {"a 200 KB name", address("", std::string(std::size_t{200} * 1024, 'W'))},
         {"a line of 1001 narrow characters", address("", std::string(1001, '.'))},
         {"100,000 combining marks",
          [] {
@@ -148,7 +148,7 @@ TEST(LabelTypesetter, ShrinksTheSenderToOneLineOrRefusesIt) {
 TEST(LabelTypesetter, SetsAnyBytesWithoutFailing) {
     const LabelSheet& sheet = built_in("Zweckform 3475");
     // Broken UTF-8 and control characters are drawn as replacement characters or blanks.
-    const AddressRecord record = address(std::string("\xff\xfe Firma \xc3", 11), std::string("N\0ame", 5));
+    const AddressRecord record = address(std::string("\xff\xfe Firma \xc3\0", 11), std::string("N\0ame", 5));
     LabelTypesetter typesetter(sheet);
     typesetter.set(std::string("Abs\xe2\x82", 5), recipient_lines(record), record);
     EXPECT_EQ(typesetter.boxes(0, 0).size(), 5u);

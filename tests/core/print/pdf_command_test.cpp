@@ -137,7 +137,9 @@ TEST_F(PdfCommand, FailsWithAMessageAndWritesNothing) {
         {"several sheets found", [](PdfCommand&, PdfRequest& r) { r.sheet_name = "igepa"; },
          "prog: Zu \"igepa\" passen "},
         {"a name of 200 KB",
-         [](PdfCommand& t, PdfRequest&) { t.write_addresses({address(0, "x", "", std::string(200 * 1024, 'N'))}); },
+         [](PdfCommand& t, PdfRequest&) {
+             t.write_addresses({address(0, "x", "", std::string(std::size_t{200} * 1024, 'N'))});
+         },
          "prog: Die Adresse \"" + std::string(199, 'N') +
              "…\" passt nicht auf ein Etikett \"Zweckform 3475\", auch "
              "nicht in 8 pt.\n"},

@@ -96,7 +96,7 @@ TEST(AddressFileChanges, LargeFilesAreWrittenInPiecesAndWhole) {
     AddressList expected = filled(records);
 
     JSONConnector store(config);
-    const Json changed = maker.record(6000 * 3);
+    const Json changed = maker.record(RecordId{6000} * 3);
     store.update_record(changed);
     expected[6000] = changed;
     // Each change stores what its load filled in, the updated record's gaps too.

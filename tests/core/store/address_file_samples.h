@@ -178,6 +178,7 @@ inline AddressList filled(AddressList records) {
 
 // The same document written as a person or another program might: blanks
 // anywhere between tokens, "\u" escapes for any character, "\/".
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case per kind of JSON value
 inline std::string hand_written(const Json& value, RecordMaker& random) {
     const auto blanks = [&] {
         static const char* const choices[] = {"", " ", "\n", "\r\n", "\t", "  \n    "};

@@ -12,6 +12,13 @@
 #include "address_file_samples.h"
 #include "refused_address_files.h"
 
+namespace {
+
+// The parse alone, what it read let go of.
+void parse_json(const std::string& text) { const Json parsed = Json::parse(text); }
+
+}  // namespace
+
 TEST(AddressFileWriter, GivesTheBytesOfTheLibrarysLayout) {
     RecordMaker maker(7);
     for (int round = 0; round < 3000; ++round) {
@@ -91,7 +98,8 @@ TEST(AddressFileReader, RefusesWhatTheLibraryRefuses) {
              "[{\"record_id\": True}]",
              "[{1: 2}]",
              "[{\"record_id\" 1}]",
-             "[{\"record_id\": 1, \"name\": \"a\x1f"
+             // Two literals: the escape \x1f would take the "b" as a digit.
+             "[{\"record_id\": 1, \"name\": \"a\x1f"  // NOLINT(bugprone-suspicious-missing-comma)
              "b\"}]",
              "[{\"record_id\": 1, \"name\": \"\\ud800\"}]",
              "[{\"record_id\": 1, \"name\": \"\\udc00\"}]",
@@ -106,7 +114,7 @@ TEST(AddressFileReader, RefusesWhatTheLibraryRefuses) {
              "[{\"record_id\": 1}]\f",
              "\v[{\"record_id\": 1}]",
          }) {
-        EXPECT_THROW(Json::parse(text), Json::parse_error) << text;
+        EXPECT_THROW(parse_json(text), Json::parse_error) << text;
         EXPECT_THROW(parse_address_file(text, "f"), AddressFileError) << text;
     }
 }
@@ -114,7 +122,7 @@ TEST(AddressFileReader, RefusesWhatTheLibraryRefuses) {
 TEST(AddressFileReader, RefusesWhatTheLibraryReadsByItsOwnRules) {
     for (const RefusedFile& c : refused_files_the_library_reads()) {
         SCOPED_TRACE(c.what);
-        EXPECT_NO_THROW(Json::parse(c.text));
+        EXPECT_NO_THROW(parse_json(c.text));
         try {
             parse_address_file(c.text, "f");
             ADD_FAILURE() << "read";
@@ -127,7 +135,7 @@ TEST(AddressFileReader, RefusesWhatTheLibraryReadsByItsOwnRules) {
 TEST(AddressFileReader, NamesWhereTheLibraryWouldFailToo) {
     for (const RefusedFile& c : refused_files_the_library_refuses()) {
         SCOPED_TRACE(c.what);
-        EXPECT_ANY_THROW(Json::parse(c.text));
+        EXPECT_ANY_THROW(parse_json(c.text));
         try {
             parse_address_file(c.text, "f");
             ADD_FAILURE() << "read";

@@ -145,6 +145,7 @@ struct KillReport {
 // `path` must be exactly one of the versions (`which_version` gives -1 for
 // anything else), and `directory` may hold, besides the files it held before,
 // at most the one temporary file of the killed helper.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each round's checks of the killed write belong together
 KillReport kill_writer_repeatedly(const std::string& directory, const std::string& path,
                                   const std::function<void(int)>& write_version,
                                   const std::function<int(const std::string&)>& which_version) {
@@ -343,7 +344,7 @@ TEST(AbandonedTemporaryFiles, OnlyThoseOfDeadWritersAreRemoved) {
 
     const std::set<std::string> names = entries_of(dir.path());
     std::vector<std::string> expected = kept;
-    expected.push_back("f.json");
+    expected.emplace_back("f.json");
     std::sort(expected.begin(), expected.end());
     // The live writer's file is still there; the dead one's is gone.
     ASSERT_EQ(names.size(), expected.size() + 1);

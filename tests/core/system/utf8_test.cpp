@@ -17,7 +17,7 @@ TEST(Utf8, ShortensToAWholeNumberOfCharactersEndingInAnEllipsis) {
         {"äöüäöü", 3, "äö…"},
         {"ab", 1, "…"},
         {"ab", 0, ""},
-        {std::string(200 * 1024, 'N'), 200, std::string(199, 'N') + "…"},
+        {std::string(std::size_t{200} * 1024, 'N'), 200, std::string(199, 'N') + "…"},
         // A broken byte counts as one character and is kept as it is.
         {"a\xff"
          "bcd",
