@@ -216,6 +216,7 @@ void Application::build_menu_bar() {
 void Application::refresh(const std::function<void(const AddressBook::Ready&)>& command) {
     std::optional<AddressTable::Prepared> prepared;
     command([&](const AddressSnapshot& next) { prepared.emplace(table->prepare(next)); });
+    if (!prepared) return;  // a command that took no snapshot
     table->show(*prepared);
     update_status_bar();
 }
