@@ -150,6 +150,10 @@ Obj list(std::span<const Obj> words) {
 
 Obj list(std::initializer_list<Obj> words) { return list(std::span<const Obj>(words.begin(), words.size())); }
 
+Obj byte_array(std::span<const unsigned char> bytes) {
+    return Obj(Tcl_NewByteArrayObj(bytes.data(), static_cast<int>(bytes.size())));
+}
+
 bool holds_texts(const Obj& list, std::span<const std::string_view> texts) noexcept {
     int count = 0;
     Tcl_Obj** items = nullptr;
@@ -263,6 +267,30 @@ std::string Interp::unique_window_path(std::string_view prefix) { return "." + n
 bool Interp::window_exists(const std::string& path) {
     if (Tcl_InterpDeleted(interp_) || !Tk_MainWindow(interp_)) return false;
     return call("winfo", "exists", path).to_int(interp_) != 0;
+}
+
+void Interp::put_photo(const std::string& image, int width, int height, std::span<const unsigned char> rgba) {
+    Tk_PhotoHandle photo = Tk_FindPhoto(interp_, image.c_str());
+    if (!photo) throw Error("no photo image " + image);
+    if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        throw Error("too few pixels for the photo image " + image);
+    }
+    Tk_PhotoImageBlock block{};
+    // Tk only reads the pixels.
+    block.pixelPtr = const_cast<unsigned char*>(rgba.data());
+    block.width = width;
+    block.height = height;
+    block.pitch = width * 4;
+    block.pixelSize = 4;
+    block.offset[0] = 0;
+    block.offset[1] = 1;
+    block.offset[2] = 2;
+    block.offset[3] = 3;
+    call(image, "blank");
+    if (Tk_PhotoSetSize(interp_, photo, width, height) != TCL_OK ||
+        Tk_PhotoPutBlock(interp_, photo, &block, 0, 0, width, height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
+        throw Error("the picture does not fit into memory");
+    }
 }
 
 void Interp::update() { call("update"); }

@@ -58,6 +58,8 @@ private:
 // A Tcl list of the given words.
 Obj list(std::span<const Obj> words);
 Obj list(std::initializer_list<Obj> words);
+// A Tcl value of these bytes, as they are.
+Obj byte_array(std::span<const unsigned char> bytes);
 
 // Whether `list` is a list of exactly these texts, byte for byte. A text that
 // Tcl keeps in a form of its own (NUL, characters beyond U+FFFF) never
@@ -147,6 +149,9 @@ public:
     std::string unique_window_path(std::string_view prefix);
 
     bool window_exists(const std::string& path);
+    // Shows `rgba` (`width` times `height` pixels, four bytes each) in the
+    // photo image `image`, which takes its size.
+    void put_photo(const std::string& image, int width, int height, std::span<const unsigned char> rgba);
     void update();          // processes all pending events and idle tasks
     void run_event_loop();  // until the main window is destroyed
 

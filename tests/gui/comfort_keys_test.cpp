@@ -81,8 +81,8 @@ TEST_F(ComfortKeysTest, ClickIntoAPlaceholderSelectsItAndTypingReplacesIt) {
     const std::vector<std::string> dialogs = open_dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     const std::string dialog = dialogs[0];
-    // Clicks reach the entries once the dialog is on the screen.
-    ASSERT_TRUE(wait_for([&] { return eval("winfo", "viewable", dialog) == "1"; }, "the edit dialog on the screen"));
+    // Opened once it is on the screen, where clicks reach its entries.
+    ASSERT_EQ(eval("winfo", "viewable", dialog), "1");
     {
         const std::string name = dialog + ".fields.name";
         click(name, 5, 5);
