@@ -213,18 +213,7 @@ void PrintDialog::build_sheet_side(const std::string& left) {
     root.call("grid", options + ".start_label", start_entry(), free_all_button(), sender_check(), "-sticky", "w",
               "-padx", 4);
 
-    const std::string unfit = unfit_frame();
-    root.call("frame", unfit);
-    root.call("label", unfit + ".heading", "-foreground", "firebrick", "-justify", "left", "-anchor", "w",
-              "-wraplength", 380);
-    root.call("listbox", unfit_list(), "-height", 4, "-width", 52, "-yscrollcommand",
-              tk::list({unfit + ".scroll", "set"}));
-    root.call("scrollbar", unfit + ".scroll", "-command", tk::list({unfit_list(), "yview"}));
-    root.call("grid", unfit + ".heading", "-row", 0, "-column", 0, "-columnspan", 2, "-sticky", "ew");
-    root.call("grid", unfit_list(), "-row", 1, "-column", 0, "-sticky", "ew");
-    root.call("grid", unfit + ".scroll", "-row", 1, "-column", 1, "-sticky", "ns");
-    root.call("grid", unfit, "-row", 8, "-column", 0, "-columnspan", 3, "-sticky", "ew");
-    root.call("grid", "remove", unfit);
+    build_unfit_list();
 
     // Typing narrows the list; Return takes its first sheet, Down goes into it.
     root.call("trace", "add", "variable", search.name(), "write",
@@ -237,6 +226,22 @@ void PrintDialog::build_sheet_side(const std::string& left) {
               command("Etikettenbogen wählen", [this](tk::Args) { pick_listed_sheet(); }));
     root.call("trace", "add", "variable", start.name(), "write",
               command("Startposition", [this](tk::Args) { start_typed(); }));
+}
+
+// The addresses that do not fit, under the options; shown only when there are any.
+void PrintDialog::build_unfit_list() {
+    const std::string unfit = unfit_frame();
+    root.call("frame", unfit);
+    root.call("label", unfit + ".heading", "-foreground", "firebrick", "-justify", "left", "-anchor", "w",
+              "-wraplength", 380);
+    root.call("listbox", unfit_list(), "-height", 4, "-width", 52, "-yscrollcommand",
+              tk::list({unfit + ".scroll", "set"}));
+    root.call("scrollbar", unfit + ".scroll", "-command", tk::list({unfit_list(), "yview"}));
+    root.call("grid", unfit + ".heading", "-row", 0, "-column", 0, "-columnspan", 2, "-sticky", "ew");
+    root.call("grid", unfit_list(), "-row", 1, "-column", 0, "-sticky", "ew");
+    root.call("grid", unfit + ".scroll", "-row", 1, "-column", 1, "-sticky", "ns");
+    root.call("grid", unfit, "-row", 8, "-column", 0, "-columnspan", 3, "-sticky", "ew");
+    root.call("grid", "remove", unfit);
 }
 
 void PrintDialog::build_output() {

@@ -78,6 +78,7 @@ private:
 
     void build_layout();
     void build_sheet_side(const std::string& left);
+    void build_unfit_list();
     void build_output();
     void fill_sheet_list();
     void pick_listed_sheet();

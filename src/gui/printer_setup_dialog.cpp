@@ -37,52 +37,55 @@ PrinterSetupDialog::PrinterSetupDialog(DialogOwner& parent, tk::Interp& root, Co
         down.set(number_for_entry(saved.down_mm));
         scale.set(number_for_entry(saved.scale_percent));
 
-        root.call("label", top + ".heading", "-justify", "left", "-anchor", "w", "-wraplength", 420, "-text",
-                  "Drucker \"" + shortened_utf8(this->printer, 200) +
-                      "\"\n\nViele Drucker verschieben die Seite um einige Millimeter. So wird es "
-                      "ausgeglichen:\n1. Die Testseite auf Normalpapier drucken.\n2. Wie auf ihr beschrieben "
-                      "nachmessen und die Abweichung hier eintragen.\nDie Werte gelten für jeden Druck auf diesem "
-                      "Drucker, nicht für gespeicherte PDFs.");
-        root.call("pack", top + ".heading", "-fill", "x", "-padx", 12, "-pady", tk::list({12, 6}));
-        root.call("button", test_page_button(), "-text", "Testseite drucken", "-command",
-                  command("Testseite drucken", [this](tk::Args) { print_test_page(); }));
-        root.call("pack", test_page_button(), "-anchor", "w", "-padx", 12);
-
-        const std::string values = top + ".values";
-        root.call("frame", values);
-        root.call("pack", values, "-fill", "x", "-padx", 12, "-pady", 8);
-        const struct {
-            const char* name;
-            const char* text;
-            const tk::TextVar& variable;
-        } fields[] = {{"right", "Verschiebung nach rechts (mm)", right},
-                      {"down", "Verschiebung nach unten (mm)", down},
-                      {"scale", "Maßstab (%)", scale}};
-        int row = 0;
-        for (const auto& field : fields) {
-            root.call("label", values + "." + field.name + "_label", "-text", field.text, "-anchor", "w");
-            root.call("entry", values + "." + field.name, "-width", 8, "-textvariable", field.variable.name());
-            root.call("grid", values + "." + field.name + "_label", "-row", row, "-column", 0, "-sticky", "w");
-            root.call("grid", values + "." + field.name, "-row", row, "-column", 1, "-sticky", "w", "-padx", 6, "-pady",
-                      2);
-            ++row;
-        }
-        root.call("label", values + ".hint", "-text", "weiter links oder oben: mit Minus, z. B. -1,5", "-foreground",
-                  "gray30");
-        root.call("grid", values + ".hint", "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w");
-
-        root.call("label", message_label(), "-textvariable", message.name(), "-foreground", "firebrick", "-justify",
-                  "left", "-anchor", "w", "-wraplength", 420);
-        root.call("pack", message_label(), "-fill", "x", "-padx", 12);
-        const std::string buttons = top + ".buttons";
-        root.call("frame", buttons);
-        root.call("pack", buttons, "-fill", "x", "-padx", 12, "-pady", 10);
-        pack_save_and_cancel(root, buttons, command("Speichern", [this](tk::Args) { save(); }),
-                             command("Abbrechen", [this](tk::Args) { close_window(); }));
+        build_layout();
     } catch (...) {
         destroy_toplevel();
         throw;
     }
+}
+
+void PrinterSetupDialog::build_layout() {
+    root.call("label", top + ".heading", "-justify", "left", "-anchor", "w", "-wraplength", 420, "-text",
+              "Drucker \"" + shortened_utf8(this->printer, 200) +
+                  "\"\n\nViele Drucker verschieben die Seite um einige Millimeter. So wird es "
+                  "ausgeglichen:\n1. Die Testseite auf Normalpapier drucken.\n2. Wie auf ihr beschrieben "
+                  "nachmessen und die Abweichung hier eintragen.\nDie Werte gelten für jeden Druck auf diesem "
+                  "Drucker, nicht für gespeicherte PDFs.");
+    root.call("pack", top + ".heading", "-fill", "x", "-padx", 12, "-pady", tk::list({12, 6}));
+    root.call("button", test_page_button(), "-text", "Testseite drucken", "-command",
+              command("Testseite drucken", [this](tk::Args) { print_test_page(); }));
+    root.call("pack", test_page_button(), "-anchor", "w", "-padx", 12);
+
+    const std::string values = top + ".values";
+    root.call("frame", values);
+    root.call("pack", values, "-fill", "x", "-padx", 12, "-pady", 8);
+    const struct {
+        const char* name;
+        const char* text;
+        const tk::TextVar& variable;
+    } fields[] = {{"right", "Verschiebung nach rechts (mm)", right},
+                  {"down", "Verschiebung nach unten (mm)", down},
+                  {"scale", "Maßstab (%)", scale}};
+    int row = 0;
+    for (const auto& field : fields) {
+        root.call("label", values + "." + field.name + "_label", "-text", field.text, "-anchor", "w");
+        root.call("entry", values + "." + field.name, "-width", 8, "-textvariable", field.variable.name());
+        root.call("grid", values + "." + field.name + "_label", "-row", row, "-column", 0, "-sticky", "w");
+        root.call("grid", values + "." + field.name, "-row", row, "-column", 1, "-sticky", "w", "-padx", 6, "-pady", 2);
+        ++row;
+    }
+    root.call("label", values + ".hint", "-text", "weiter links oder oben: mit Minus, z. B. -1,5", "-foreground",
+              "gray30");
+    root.call("grid", values + ".hint", "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w");
+
+    root.call("label", message_label(), "-textvariable", message.name(), "-foreground", "firebrick", "-justify", "left",
+              "-anchor", "w", "-wraplength", 420);
+    root.call("pack", message_label(), "-fill", "x", "-padx", 12);
+    const std::string buttons = top + ".buttons";
+    root.call("frame", buttons);
+    root.call("pack", buttons, "-fill", "x", "-padx", 12, "-pady", 10);
+    pack_save_and_cancel(root, buttons, command("Speichern", [this](tk::Args) { save(); }),
+                         command("Abbrechen", [this](tk::Args) { close_window(); }));
 }
 
 void PrinterSetupDialog::print_test_page() {

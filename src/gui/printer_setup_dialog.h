@@ -29,6 +29,8 @@ public:
     void save();
 
 private:
+    void build_layout();
+
     Config& config;
     std::string printer;
     const LabelSheet& sheet;
