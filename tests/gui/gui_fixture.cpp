@@ -141,8 +141,15 @@ bool GuiTest::wait_for(const std::function<bool()>& condition, const std::string
     waiting_ = true;
     bool met = condition();
     while (!met && std::chrono::steady_clock::now() <= deadline) {
-        // Blocks until an event comes or the fixture's source wakes the loop.
+        // One turn of the loop: an event, or the idle work (layout, drawing)
+        // when none is ready. The timer only bounds how long the turn may
+        // sleep, so that a state that comes without an event of this
+        // program's (a window the window manager moved, say) is asked about
+        // again soon; nothing waits for it to fire.
+        const Tcl_TimerToken wake = Tcl_CreateTimerHandler(
+            5, [](ClientData) {}, nullptr);
         Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        Tcl_DeleteTimerHandler(wake);
         met = condition();
     }
     waiting_ = waiting_before;
@@ -230,9 +237,14 @@ void GuiTest::click_button(const std::string& button) {
 }
 
 void GuiTest::key(const std::string& widget, const std::string& keysym) {
-    tcl().call("focus", "-force", widget);
-    settle();
+    give_focus(widget);
     tcl().call("event", "generate", widget, "<KeyPress-" + keysym + ">");
+    settle();
+}
+
+void GuiTest::give_focus(const std::string& widget) {
+    tcl().call("focus", "-force", widget);
+    wait_for([&] { return eval("focus") == widget; }, "the keyboard focus in " + widget);
     settle();
 }
 
@@ -294,7 +306,7 @@ void GuiTest::answer_next_message_box(const std::string& button) {
         handled_boxes_.push_back(eval("winfo", "id", w));
         message_boxes.push_back(seen_message_box(w));
         if (button.starts_with("<")) {
-            tcl().call("focus", "-force", w);
+            give_focus(w);
             tcl().call("event", "generate", w, "<KeyPress-" + button.substr(1, button.size() - 2) + ">");
         } else {
             tcl().call(w + "." + button, "invoke");
@@ -390,7 +402,8 @@ struct WindowWatch {
         Tcl_SetMaxBlockTime(&most);
     }
     static void check(ClientData, int flags) {
-        if (!(flags & TCL_WINDOW_EVENTS) || !watched || queued || !watched->windows_to_look_at()) return;
+        if (!(flags & TCL_WINDOW_EVENTS) || !watched || queued) return;
+        if (!watched->windows_to_look_at()) return;
         auto* event = reinterpret_cast<Tcl_Event*>(ckalloc(sizeof(Tcl_Event)));
         event->proc = [](Tcl_Event*, int event_flags) {
             if (!(event_flags & TCL_WINDOW_EVENTS)) return 0;

@@ -97,6 +97,10 @@ protected:
     void double_click(const std::string& widget, int x, int y);
     void click_button(const std::string& button);  // a click in its middle
     void key(const std::string& widget, const std::string& keysym);
+    // Gives `widget` the keyboard focus and waits until the program has it
+    // there: Tk hands a key event to the focus window, which moves only once
+    // the X server has said so.
+    void give_focus(const std::string& widget);
 
     // Table geometry: the middle of a heading, of a row's cell.
     std::pair<int, int> heading_point(int column);

@@ -35,8 +35,7 @@ protected:
     }
     // Control and `key`, pressed in the main table.
     void control_key(const std::string& key) {
-        tcl().call("focus", "-force", Application::table_path);
-        settle();
+        give_focus(Application::table_path);
         tcl().call("event", "generate", Application::table_path, "<Control-KeyPress-" + key + ">");
         settle();
     }
