@@ -132,6 +132,39 @@ void check_and_fill(AddressList& records, const std::string& source) {
 // Levels of arrays and objects allowed inside the list of addresses.
 constexpr int max_nesting = 256;
 
+}  // namespace
+
+std::optional<std::size_t> count_address_records(std::string_view text) {
+    text = without_byte_order_mark(text);
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return 0;  // blanks alone are no records
+    if (text[start] != '[') return std::nullopt;
+    std::size_t records = 0;
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (depth++ == 1) ++records;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                const bool blank_after = text.find_first_not_of(" \t\r\n", i + 1) == std::string_view::npos;
+                return blank_after ? std::optional(records) : std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 // Offset of the bracket that opens a level deeper than max_nesting inside the
 // list, or npos. Brackets inside strings do not count.
 std::size_t too_deep_offset(std::string_view text) {
