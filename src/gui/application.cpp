@@ -100,6 +100,7 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         load_config();
         if (!tcl.window_exists(".")) return;  // closed during the start-up check
         csv_file = join_path(csv_path, csv_file_name);
+        remove_leftovers();
         statusbar = std::make_unique<tk::TextVar>(tcl, "");
         if (!config_good) {
             tcl.unless_main_window_gone([&] {
@@ -112,13 +113,13 @@ Application::Application(StartMode mode, const std::function<void(tk::Interp&)>&
         window_memory.reset();
         {
             const HeapReserve list_memory = reserve_list_memory(connector->json_file());
-            first_sort_after_start();
+            first_display();
         }
     } catch (const std::exception& error) {
         std::cerr << program_name << ": " << error.what() << std::endl;
-        if (tcl.window_exists(".")) {
+        if (tcl.window_exists(".") && !dynamic_cast<const StartDeclined*>(&error)) {
             try {
-                show_error(tcl, error_title, user_message(error) + "\n\nDas Programm wird beendet.", ".");
+                show_error(tcl, error_title, start_failure_message(error) + "\n\nDas Programm wird beendet.", ".");
             } catch (const std::exception&) {
             }
         }
@@ -323,6 +324,8 @@ void Application::build_menu_bar() {
                                       bind_command("export_franking_list", "Frankierliste exportieren",
                                                    [this](tk::Args) { export_franking_list(); }),
                                       ""});
+    commands.file_commands.push_back(
+        {"Frühere Stände…", bind_command("show_backups", "Frühere Stände", [this](tk::Args) { show_backups(); }), ""});
     commands.quit = tk::qualified("on_close");
     commands.guide = bind_command("show_guide", "Erste Schritte", [this](tk::Args) { show_guide(); });
     commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });

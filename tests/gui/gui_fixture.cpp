@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "export/label_export.h"
+#include "store/address_backups.h"
 #include "store/connector.h"
 #include "system/atomic_file.h"
 
@@ -100,6 +101,15 @@ void GuiTest::write_config(const std::string& json_path, const std::string& csv_
 
 void GuiTest::write_addresses(const std::string& json_text) { write_text_file(address_file(), json_text); }
 std::string GuiTest::read_addresses() const { return read_text_file(address_file()); }
+
+std::string GuiTest::write_backup(const std::string& stamp, const std::string& content) const {
+    const std::optional<std::string> folder = automatic_backups().folder_of(address_file());
+    if (!folder) throw std::runtime_error("no backup folder for " + address_file());
+    std::filesystem::create_directories(*folder);
+    const std::string path = *folder + "/" + stamp + ".json";
+    write_text_file(path, content);
+    return path;
+}
 
 // Tk keeps its X connection open for the life of the process; a child forked
 // after that would share it with this process.
@@ -281,6 +291,14 @@ void GuiTest::when_window_appears(const std::string& path, std::function<void()>
     };
     // A test waiting for a message box to act on it expects that box.
     waiter->answers_message_box = path.find("__tk__messagebox") != std::string::npos;
+    waiter->action = std::move(action);
+    schedule(std::move(waiter));
+}
+
+void GuiTest::when(std::function<bool()> condition, std::function<void()> action) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    waiter->ready = std::move(condition);
     waiter->action = std::move(action);
     schedule(std::move(waiter));
 }

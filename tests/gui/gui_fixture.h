@@ -52,6 +52,9 @@ protected:
     std::string label_file() const;
     void write_addresses(const std::string& json_text);
     std::string read_addresses() const;
+    // A backup of the address file as the program names one, `stamp` its
+    // local time ("2024-06-03_09-05-00"); its path.
+    std::string write_backup(const std::string& stamp, const std::string& content) const;
 
     // Constructs the Application (build_only) and lets the window settle.
     void start();
@@ -115,6 +118,8 @@ protected:
     void answer_next_message_box(const std::string& button);
     // Runs `action` once the toplevel `path` exists and is viewable.
     void when_window_appears(const std::string& path, std::function<void()> action);
+    // Runs `action` in the first event-loop turn in which `condition` holds.
+    void when(std::function<bool()> condition, std::function<void()> action);
 
     std::string icon_of_message_box(const std::string& box);
 
