@@ -37,6 +37,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "application.h"
 #include "export/label_export.h"
 #include "settings/config.h"
+#include "store/address_backups.h"
 #include "store/connector.h"
 #include "system/atomic_file.h"
 #include "toolkit.h"
@@ -140,6 +142,8 @@ void prepare_work_dir() {
                    "\n\n[absender]\n0 = Quendal Kaffeerösterei GmbH\n1 = Frau Müller\n2 = Große Straße 5\n"
                    "3 = 80331 München\n\n");
     ::setenv("HOME", setup.work.c_str(), 1);
+    // The address file's backups below HOME, on the data directory's file system.
+    ::unsetenv("XDG_DATA_HOME");
     fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
     setup.file_bytes = fs::file_size(setup.address_file);
 }
@@ -386,6 +390,62 @@ private:
 
 std::unique_ptr<Floors> floors;
 
+// A directory in memory (/dev/shm) when that is a file system other than the
+// data directory's: backups kept there are copies.
+struct OtherFileSystem {
+    OtherFileSystem() {
+        std::string pattern = "/dev/shm/quendal-bench-backups-XXXXXX";
+        if (!::mkdtemp(pattern.data())) return;
+        struct stat there {
+        }, data{};
+        if (::stat(pattern.c_str(), &there) == 0 && ::stat(setup.data_dir.c_str(), &data) == 0 &&
+            there.st_dev != data.st_dev) {
+            path = pattern;
+        } else {
+            fs::remove_all(pattern);
+        }
+    }
+    ~OtherFileSystem() {
+        if (path) fs::remove_all(*path);
+    }
+    OtherFileSystem(const OtherFileSystem&) = delete;
+    OtherFileSystem& operator=(const OtherFileSystem&) = delete;
+    std::optional<std::string> path;
+};
+
+// "Toggle Aktiv" of one address with a backup kept, and again without any,
+// in turn which comes first; the backups go to `xdg_data_home` when given.
+void backup_against_none(benchmark::State& state, const std::string& figure, const std::string* xdg_data_home) {
+    static int turn = 0;
+    AddressFileBackups& backups = automatic_backups();
+    if (xdg_data_home) ::setenv("XDG_DATA_HOME", xdg_data_home->c_str(), 1);
+    const auto timed_toggle = [&](AddressFileBackups::Schedule schedule) {
+        const command::Toggled toggled = command::select_for_toggle(1);
+        const std::vector<Backup> before = backups.list(setup.address_file);
+        backups.set_schedule(schedule);
+        const double ms = ms_of(command::toggle);
+        backups.set_schedule(AddressFileBackups::Schedule::normal);
+        command::check_toggled(toggled);
+        const std::vector<Backup> after = backups.list(setup.address_file);
+        const bool kept = !after.empty() && (before.empty() || after.front().path != before.front().path);
+        check(kept == (schedule == AddressFileBackups::Schedule::every_change), "a backup only where one is due");
+        return ms;
+    };
+    double with = 0;
+    double without = 0;
+    if (turn++ % 2 == 0) {
+        with = timed_toggle(AddressFileBackups::Schedule::every_change);
+        without = timed_toggle(AddressFileBackups::Schedule::never);
+    } else {
+        without = timed_toggle(AddressFileBackups::Schedule::never);
+        with = timed_toggle(AddressFileBackups::Schedule::every_change);
+    }
+    if (xdg_data_home) ::unsetenv("XDG_DATA_HOME");
+    samples[figure].push_back(with);
+    samples["floor:" + figure].push_back(without);
+    state.SetIterationTime(with / 1000.0);
+}
+
 // Runs a figure once and then its floor, and records both.
 void measure(benchmark::State& state, const std::string& figure, const std::function<void()>& body,
              const std::function<double()>& floor) {
@@ -456,6 +516,21 @@ void register_benchmarks() {
             measure(state, "toggle_100", command::toggle, [&f] { return f.parse_dump_write(); });
             command::check_toggled(toggled);
         }
+    });
+    // The program keeps a backup at the first change of a run and then every
+    // ten minutes; these make one at every change, against the same command
+    // without backups, the two in turn.
+    // Three times the runs: on a shared machine the two differ less than runs do.
+    add("app/toggle_1_backup", 3 * reps, [](benchmark::State& state) {
+        for (auto _ : state) backup_against_none(state, "toggle_1_backup", nullptr);
+    });
+    add("app/toggle_1_backup_copy", 3 * reps, [](benchmark::State& state) {
+        const OtherFileSystem other;
+        if (!other.path) {
+            state.SkipWithError("no file system other than the data directory's to keep backups on");
+            return;
+        }
+        for (auto _ : state) backup_against_none(state, "toggle_1_backup_copy", &*other.path);
     });
     add("app/refresh", reps, [reload_floor](benchmark::State& state) {
         for (auto _ : state) measure(state, "refresh", command::refresh, reload_floor);
@@ -685,6 +760,10 @@ const std::vector<Figure>& figures() {
         {"delete", "Delete one (question answered \"yes\")", "parse + dump + synced write + parse + Tk fill"},
         {"toggle_1", "Toggle Aktiv, 1 selected", "parse + dump + synced write"},
         {"toggle_100", "Toggle Aktiv, 100 selected", "parse + dump + synced write"},
+        {"toggle_1_backup", "Toggle Aktiv, 1 selected, keeping a backup (a second name of the old file)",
+         "the same without backups"},
+        {"toggle_1_backup_copy", "Toggle Aktiv, 1 selected, keeping a backup on another file system (a copy)",
+         "the same without backups"},
         {"refresh", "Closing a dialog (reload)", "parse + Tk fill"},
         {"export", "Export CSV", "synced write of the label file's bytes"},
         {"store_load", "Store load", "read + parse"},
@@ -723,6 +802,9 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
         return v;
     }
     if (key == "table_fill") return met(ratio <= 1.2, "(<= 1.2x)");
+    // Backups cost a command at most a tenth more where they can be links.
+    if (key == "toggle_1_backup") return met(ratio <= 1.1, "(<= 1.1x)");
+    if (key == "toggle_1_backup_copy") return "";
     if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
     if (key.starts_with("store_")) return "";
     std::string v;
