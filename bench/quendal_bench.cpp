@@ -81,6 +81,18 @@ double best(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The figures taken in pairs with and without a backup differ by less than
+// one run from the next on a loaded machine, and the best of each would be
+// two lucky runs: these are compared by the medians of many runs.
+bool compared_by_median(const std::string& figure) { return figure.starts_with("toggle_1_backup"); }
+
 [[noreturn]] void fail(const std::string& why) {
     std::cerr << "quendal_bench: " << why << std::endl;
     std::_Exit(1);
@@ -520,11 +532,12 @@ void register_benchmarks() {
     // The program keeps a backup at the first change of a run and then every
     // ten minutes; these make one at every change, against the same command
     // without backups, the two in turn.
-    // Three times the runs: on a shared machine the two differ less than runs do.
-    add("app/toggle_1_backup", 3 * reps, [](benchmark::State& state) {
+    // Many runs, compared by their medians (see "backup:" below): on a shared
+    // machine the two differ less than one run from the next.
+    add("app/toggle_1_backup", 10 * reps, [](benchmark::State& state) {
         for (auto _ : state) backup_against_none(state, "toggle_1_backup", nullptr);
     });
-    add("app/toggle_1_backup_copy", 3 * reps, [](benchmark::State& state) {
+    add("app/toggle_1_backup_copy", 10 * reps, [](benchmark::State& state) {
         const OtherFileSystem other;
         if (!other.path) {
             state.SkipWithError("no file system other than the data directory's to keep backups on");
@@ -847,7 +860,8 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
 
 void print_table(const std::vector<Json>& results) {
     std::ostream& out = std::cout;
-    out << "\nEach cell: the program's time, its ratio to the floor, the floor's time; best of the runs.\n\n";
+    out << "\nEach cell: the program's time, its ratio to the floor, the floor's time; best of the runs (the "
+           "backups' pairs: median of the runs).\n\n";
     out << "| figure | floor |";
     for (const Json& r : results) out << " " << r.at("records").get<long long>() << " addresses |";
     out << "\n|---|---|";
@@ -1043,10 +1057,10 @@ int main(int argc, char** argv) {
     Json all = Json::object();
     for (const auto& [name, values] : samples) {
         all[name] = values;
-        if (name.starts_with("floor:"))
-            floors_ms[name.substr(6)] = best(values);
-        else
-            figures_ms[name] = best(values);
+        const bool floor = name.starts_with("floor:");
+        const std::string figure = floor ? name.substr(6) : name;
+        const double value = compared_by_median(figure) ? median(values) : best(values);
+        (floor ? floors_ms[figure] : figures_ms[figure]) = value;
     }
     result["figures"] = figures_ms;
     result["floors"] = floors_ms;

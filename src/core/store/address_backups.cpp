@@ -156,16 +156,6 @@ std::string folder_name_of(const std::string& canonical_directory) {
     return name.empty() ? hash : name + "-" + hash;
 }
 
-// Makes a link's directory entry survive a crash before the address file's
-// rename can: the old inode has no other name then. A folder that cannot be
-// synced still holds the link.
-void sync_directory(Disk& disk, const std::string& folder) {
-    const int fd = disk.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DescriptorCloser closer(disk, fd);
-    disk.fsync(fd);
-}
-
 void copy_file(Disk& disk, const std::string& from, const std::string& to) {
     AtomicFileWriter copy(to, 0600, disk);
     if (!read_pieces_if_exists(
@@ -243,9 +233,11 @@ private:
         if (disk.stat(replaced, st) != 0) throw FileError("read", replaced, errno);
         // A file with other names too may be written in place under one of
         // them, which would change the backup with it: that one is copied.
+        // The link needs no sync of its own: the rename that follows is made
+        // and synced on the same file system, after it, and a journal
+        // commits changes in their order.
         if (st.st_nlink == 1 && disk.link(replaced, backup_) == 0) {
             linked_with_mode_ = st.st_mode & 07777;
-            sync_directory(disk, folder_);
             return;
         }
         try {
