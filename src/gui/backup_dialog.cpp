@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "message_boxes.h"
+#include "screen_fit.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ BackupDialog::BackupDialog(DialogOwner& parent, tk::Interp& root, std::vector<Ba
     try {
         root.call("wm", "title", top, "Frühere Stände");
         build_layout(addresses_now);
+        // Where the window manager puts it, over the main window; centred
+        // over it where none does. Measured while withdrawn.
+        root.call("wm", "withdraw", top);
+        root.call("update", "idletasks");
+        place_over_main_window(root, top);
+        root.call("wm", "deiconify", top);
     } catch (...) {
         destroy_toplevel();
         throw;
