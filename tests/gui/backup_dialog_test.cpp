@@ -16,17 +16,6 @@ namespace {
 
 class BackupDialogTest : public GuiTest {
 protected:
-    std::vector<std::vector<std::string>> listed(const std::string& dialog) {
-        std::vector<std::vector<std::string>> rows;
-        const std::string list = dialog + ".list";
-        for (const tk::Obj& id : tcl().call(list, "children", "").elements(tcl().get())) {
-            std::vector<std::string> row;
-            for (const tk::Obj& cell : tcl().call(list, "item", id, "-values").elements(tcl().get()))
-                row.push_back(cell.str());
-            rows.push_back(row);
-        }
-        return rows;
-    }
     // Opens the dialog from the menu; its path.
     std::string open_backups() {
         eval(file_menu_path, "invoke", "Frühere Stände…");
@@ -57,12 +46,12 @@ TEST_F(BackupDialogTest, ListsTheBackupsNewestFirstWithTheirAddresses) {
     const std::string dialog = open_backups();
     EXPECT_EQ(eval("wm", "title", dialog), "Frühere Stände");
     EXPECT_EQ(eval("grab", "current"), dialog);
-    EXPECT_EQ(listed(dialog), (std::vector<std::vector<std::string>>{
-                                  {"3.6.2024 09:05", "1 Adresse", "2 weniger"},
-                                  {"2.6.2024 18:00", "5 Adressen", "2 mehr"},
-                                  {"1.6.2024 12:00", "nicht lesbar", ""},
-                                  {"31.5.2024 12:00", "3 Adressen", "gleich viele"},
-                              }));
+    EXPECT_EQ(rows_of(dialog + ".list"), (std::vector<std::vector<std::string>>{
+                                             {"0", "3.6.2024 09:05", "1 Adresse", "2 weniger"},
+                                             {"1", "2.6.2024 18:00", "5 Adressen", "2 mehr"},
+                                             {"2", "1.6.2024 12:00", "nicht lesbar", ""},
+                                             {"3", "31.5.2024 12:00", "3 Adressen", "gleich viele"},
+                                         }));
     EXPECT_EQ(eval(dialog + ".list", "selection"), "0") << "the newest is chosen";
     click_button(dialog + ".buttons.close");
     wait_for([&] { return open_dialogs().empty(); }, "the dialog closes");
@@ -74,7 +63,7 @@ TEST_F(BackupDialogTest, WithoutBackupsThereIsNothingToRestore) {
     start();
     const std::string dialog = open_backups();
     EXPECT_EQ(eval(dialog + ".note", "cget", "-text"), "Von der Adressdatei gibt es noch keine Sicherung.");
-    EXPECT_EQ(listed(dialog).size(), 0u);
+    EXPECT_EQ(rows_of(dialog + ".list").size(), 0u);
     EXPECT_EQ(eval(dialog + ".buttons.restore", "cget", "-state"), "disabled");
     key(dialog, "Escape");
     wait_for([&] { return open_dialogs().empty(); }, "the dialog closes");

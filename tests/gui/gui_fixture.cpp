@@ -184,11 +184,13 @@ std::vector<std::string> GuiTest::table_ids() {
     return ids;
 }
 
-std::vector<std::vector<std::string>> GuiTest::table_rows() {
+std::vector<std::vector<std::string>> GuiTest::table_rows() { return rows_of(Application::table_path); }
+
+std::vector<std::vector<std::string>> GuiTest::rows_of(const std::string& tree) {
     std::vector<std::vector<std::string>> rows;
-    for (const std::string& id : table_ids()) {
-        std::vector<std::string> row{id};
-        for (const tk::Obj& cell : tcl().call(Application::table_path, "item", id, "-values").elements(tcl().get())) {
+    for (const tk::Obj& id : tcl().call(tree, "children", "").elements(tcl().get())) {
+        std::vector<std::string> row{id.str()};
+        for (const tk::Obj& cell : tcl().call(tree, "item", id, "-values").elements(tcl().get())) {
             row.push_back(cell.str());
         }
         rows.push_back(row);

@@ -88,6 +88,8 @@ protected:
     // The visible rows of the main table: each the row id and its 7 cells.
     std::vector<std::string> table_ids();
     std::vector<std::vector<std::string>> table_rows();
+    // The rows of any tree view, each its id and its cells.
+    std::vector<std::vector<std::string>> rows_of(const std::string& tree);
     std::vector<std::string> selected_ids();
     std::string focus_id();
     std::string status_text();

@@ -124,69 +124,52 @@ std::string unchanged(const Special& special, const Files& files, const std::set
     return problems;
 }
 
+// Each kind of special file in the place of the file whose path ends in
+// `which`; `checks` run as the ordinary user and say what went wrong.
+void expect_each_refused(const std::string& which, const std::function<std::string(const Files&)>& checks) {
+    for (const Special& special : specials) {
+        Files files(special, which);
+        const std::set<std::string> entries = entries_of(std::filesystem::path(files.special_path).parent_path());
+        EXPECT_EQ(run_as_user(files, [&] { return checks(files) + unchanged(special, files, entries); }), "")
+            << special.what;
+    }
+}
+
 }  // namespace
 
 // The writer refuses before it writes anything, whoever writes.
 TEST(SpecialFiles, TheWriterRefusesThemAndLeavesThemAsTheyAre) {
-    for (const Special& special : specials) {
-        Files files(special, "/" + std::string(label_file_name));
-        const std::string path = files.special_path;
-        const std::set<std::string> entries = entries_of(std::filesystem::path(path).parent_path());
+    expect_each_refused("/" + std::string(label_file_name), [](const Files& files) {
+        const std::string& path = files.special_path;
         const std::string expected = "Could not write file " + path + ": " + std::strerror(ENXIO);
-        EXPECT_EQ(run_as_user(files,
-                              [&] {
-                                  Config config;
-                                  return expect_file_error([&] { write_file_atomically(path, "neu"); }, expected) +
-                                         expect_file_error([&] { export_labels(AddressList{}, config, path); },
-                                                           expected) +
-                                         unchanged(special, files, entries);
-                              }),
-                  "")
-            << special.what;
-    }
+        Config config;
+        return expect_file_error([&] { write_file_atomically(path, "neu"); }, expected) +
+               expect_file_error([&] { export_labels(AddressList{}, config, path); }, expected);
+    });
 }
 
 // The address file is read only when it is a regular file: anything else
 // is an error at once, and no change writes over it.
 TEST(SpecialFiles, TheAddressFileIsReadOnlyWhenItIsARegularFile) {
-    for (const Special& special : specials) {
-        Files files(special, "/" + std::string(address_file_name));
-        const std::set<std::string> entries = entries_of(files.base.file("daten"));
+    expect_each_refused("/" + std::string(address_file_name), [](const Files& files) {
         const std::string expected = "Could not read file " + files.address_file() + ": " + std::strerror(ENXIO);
-        EXPECT_EQ(run_as_user(files,
-                              [&] {
-                                  Config config;
-                                  JSONConnector store(config);
-                                  AddressRecord record = {{"name", "Neu"}};
-                                  return expect_file_error([&] { store.get_all(); }, expected) +
-                                         expect_file_error([&] { store.create_new(record); }, expected) +
-                                         expect_file_error([&] { read_file_if_exists(files.address_file()); },
-                                                           expected) +
-                                         unchanged(special, files, entries);
-                              }),
-                  "")
-            << special.what;
-    }
+        Config config;
+        JSONConnector store(config);
+        AddressRecord record = {{"name", "Neu"}};
+        return expect_file_error([&] { store.get_all(); }, expected) +
+               expect_file_error([&] { store.create_new(record); }, expected) +
+               expect_file_error([&] { read_file_if_exists(files.address_file()); }, expected);
+    });
 }
 
 // config.ini that is no regular file reads as one that cannot be opened:
 // as missing. Saving a setting then fails as writing over it does.
 TEST(SpecialFiles, ASettingsFileThatIsNoRegularFileReadsAsMissing) {
-    for (const Special& special : specials) {
-        Files files(special, "/config.ini");
-        const std::set<std::string> entries = entries_of(files.base.file("home/.config/quendal-adress-etiketten"));
-        EXPECT_EQ(run_as_user(files,
-                              [&] {
-                                  Config config;
-                                  std::string problems;
-                                  if (config.get("json", "path") != "") problems += "a value was read; ";
-                                  return problems +
-                                         expect_file_error([&] { config.set("absender", "0", "Quendal"); },
-                                                           "Could not write file " + files.config_file() + ": " +
-                                                               std::strerror(ENXIO)) +
-                                         unchanged(special, files, entries);
-                              }),
-                  "")
-            << special.what;
-    }
+    expect_each_refused("/config.ini", [](const Files& files) {
+        Config config;
+        const std::string problems = config.get("json", "path").empty() ? "" : "a value was read; ";
+        return problems +
+               expect_file_error([&] { config.set("absender", "0", "Quendal"); },
+                                 "Could not write file " + files.config_file() + ": " + std::strerror(ENXIO));
+    });
 }
