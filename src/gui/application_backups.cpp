@@ -33,8 +33,13 @@ void Application::first_display() {
             backups ? newest_readable_backup(backups->list(file)) : std::nullopt;
         if (!backup) throw;  // the warning says how to mend the file
         const std::string kept_as = damaged_file_name(file, backups->clock().now());
-        if (!ask_yes_no(*root, "Adressdatei beschädigt", damaged_start_question(damaged.what(), *backup, kept_as), "."))
-            throw StartDeclined(damaged.what());
+        // The main window closed meanwhile is a "Nein" too.
+        bool restore = false;
+        root->unless_main_window_gone([&] {
+            restore = ask_yes_no(*root, "Adressdatei beschädigt",
+                                 damaged_start_question(damaged.what(), *backup, kept_as), ".");
+        });
+        if (!restore) throw StartDeclined(damaged.what());
         restore_over_damaged(*connector, *backup, kept_as);
     }
     first_sort_after_start();

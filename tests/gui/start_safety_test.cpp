@@ -71,17 +71,28 @@ TEST_F(StartSafetyTest, ADamagedAddressFileOffersTheNewestBackupThatReads) {
     EXPECT_EQ(notes, (std::vector<std::string>{"rows: 8 7"}));
 }
 
-// "Nein" ends the start as a damaged file always did, with nothing written.
+// "Nein", or the main window closed over the question, ends the start as a
+// damaged file always did, with nothing written.
 TEST_F(StartSafetyTest, NoEndsTheStartAndWritesNothing) {
     write_addresses(damaged);
     write_backup("2024-06-03_09-05-00", backup);
     const std::set<std::string> before = entries_of(data_dir.path());
-    answer_next_message_box("no");
-    EXPECT_EQ(run_program_in_child(), 1);
-    ASSERT_EQ(message_boxes.size(), 1u);
-    EXPECT_EQ(message_boxes[0].title, "Adressdatei beschädigt");
-    EXPECT_EQ(read_addresses(), damaged);
-    EXPECT_EQ(entries_of(data_dir.path()), before);
+    for (const bool close_main_window : {false, true}) {
+        SCOPED_TRACE(close_main_window ? "main window closed" : "Nein");
+        if (close_main_window) {
+            when_window_appears(".__tk__messagebox", [this] { tcl().call("destroy", "."); });
+        } else {
+            answer_next_message_box("no");
+        }
+        EXPECT_EQ(run_program_in_child(), 1);
+        if (!close_main_window) {
+            ASSERT_EQ(message_boxes.size(), 1u);
+            EXPECT_EQ(message_boxes[0].title, "Adressdatei beschädigt");
+        }
+        EXPECT_EQ(child_stderr.find("destroyed"), std::string::npos) << child_stderr;
+        EXPECT_EQ(read_addresses(), damaged);
+        EXPECT_EQ(entries_of(data_dir.path()), before);
+    }
 }
 
 // Without a backup that reads, the warning says where the file is and that
