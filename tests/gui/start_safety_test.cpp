@@ -3,8 +3,8 @@
 // newest backup that reads, and what crashed writers left beside the
 // program's files goes.
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,8 +63,11 @@ TEST_F(StartSafetyTest, ADamagedAddressFileOffersTheNewestBackupThatReads) {
     ASSERT_TRUE(message.ends_with(" erhalten.")) << message;
     const std::string kept_as = message.substr(asked.size(), message.size() - asked.size() - 10);
     const std::string prefix = address_file() + ".beschädigt-";
-    EXPECT_TRUE(kept_as.starts_with(prefix) &&
-                std::regex_match(kept_as.substr(prefix.size()), std::regex(R"(\d{8}-\d{6})")))
+    // JJJJMMTT-HHMMSS
+    const std::string stamp = kept_as.starts_with(prefix) ? kept_as.substr(prefix.size()) : "";
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    EXPECT_TRUE(stamp.size() == 15 && stamp[8] == '-' && std::all_of(stamp.begin(), stamp.begin() + 8, digit) &&
+                std::all_of(stamp.begin() + 9, stamp.end(), digit))
         << kept_as;
     EXPECT_EQ(read_text_file(kept_as), damaged);
     EXPECT_EQ(read_addresses(), backup);
