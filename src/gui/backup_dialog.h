@@ -24,17 +24,14 @@ public:
                  Restore restore);
     ~BackupDialog() override;
 
-    // The widgets, for the window tests.
-    std::string list_path() const { return top + ".list"; }
-    std::string note_path() const { return top + ".note"; }
-    std::string restore_button_path() const { return top + ".buttons.restore"; }
-    std::string close_button_path() const { return top + ".buttons.close"; }
-
     // The backup selected in the list, after the question.
     void restore_chosen();
 
 private:
+    // Its widgets, below `top`: ".note" above ".list", and ".buttons" with
+    // ".restore" and ".close".
     void build_layout(std::size_t addresses_now);
+    std::string list() const { return top + ".list"; }
 
     std::vector<BackupSummary> backups_;
     Restore restore_;
