@@ -37,6 +37,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "application.h"
 #include "export/label_export.h"
 #include "settings/config.h"
+#include "store/address_backups.h"
 #include "store/connector.h"
 #include "system/atomic_file.h"
 #include "toolkit.h"
@@ -78,6 +80,18 @@ double ms_of(const std::function<void()>& body) {
 double best(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The figures taken in pairs with and without a backup differ by less than
+// one run from the next on a loaded machine, and the best of each would be
+// two lucky runs: these are compared by the medians of many runs.
+bool compared_by_median(const std::string& figure) { return figure.starts_with("toggle_1_backup"); }
 
 [[noreturn]] void fail(const std::string& why) {
     std::cerr << "quendal_bench: " << why << std::endl;
@@ -140,6 +154,8 @@ void prepare_work_dir() {
                    "\n\n[absender]\n0 = Quendal Kaffeerösterei GmbH\n1 = Frau Müller\n2 = Große Straße 5\n"
                    "3 = 80331 München\n\n");
     ::setenv("HOME", setup.work.c_str(), 1);
+    // The address file's backups below HOME, on the data directory's file system.
+    ::unsetenv("XDG_DATA_HOME");
     fs::copy_file(setup.address_source, setup.address_file, fs::copy_options::overwrite_existing);
     setup.file_bytes = fs::file_size(setup.address_file);
 }
@@ -388,6 +404,62 @@ private:
 
 std::unique_ptr<Floors> floors;
 
+// A directory in memory (/dev/shm) when that is a file system other than the
+// data directory's: backups kept there are copies.
+struct OtherFileSystem {
+    OtherFileSystem() {
+        std::string pattern = "/dev/shm/quendal-bench-backups-XXXXXX";
+        if (!::mkdtemp(pattern.data())) return;
+        struct stat there {
+        }, data{};
+        if (::stat(pattern.c_str(), &there) == 0 && ::stat(setup.data_dir.c_str(), &data) == 0 &&
+            there.st_dev != data.st_dev) {
+            path = pattern;
+        } else {
+            fs::remove_all(pattern);
+        }
+    }
+    ~OtherFileSystem() {
+        if (path) fs::remove_all(*path);
+    }
+    OtherFileSystem(const OtherFileSystem&) = delete;
+    OtherFileSystem& operator=(const OtherFileSystem&) = delete;
+    std::optional<std::string> path;
+};
+
+// "Toggle Aktiv" of one address with a backup kept, and again without any,
+// in turn which comes first; the backups go to `xdg_data_home` when given.
+void backup_against_none(benchmark::State& state, const std::string& figure, const std::string* xdg_data_home) {
+    static int turn = 0;
+    AddressFileBackups& backups = automatic_backups();
+    if (xdg_data_home) ::setenv("XDG_DATA_HOME", xdg_data_home->c_str(), 1);
+    const auto timed_toggle = [&](AddressFileBackups::Schedule schedule) {
+        const command::Toggled toggled = command::select_for_toggle(1);
+        const std::vector<Backup> before = backups.list(setup.address_file);
+        backups.set_schedule(schedule);
+        const double ms = ms_of(command::toggle);
+        backups.set_schedule(AddressFileBackups::Schedule::normal);
+        command::check_toggled(toggled);
+        const std::vector<Backup> after = backups.list(setup.address_file);
+        const bool kept = !after.empty() && (before.empty() || after.front().path != before.front().path);
+        check(kept == (schedule == AddressFileBackups::Schedule::every_change), "a backup only where one is due");
+        return ms;
+    };
+    double with = 0;
+    double without = 0;
+    if (turn++ % 2 == 0) {
+        with = timed_toggle(AddressFileBackups::Schedule::every_change);
+        without = timed_toggle(AddressFileBackups::Schedule::never);
+    } else {
+        without = timed_toggle(AddressFileBackups::Schedule::never);
+        with = timed_toggle(AddressFileBackups::Schedule::every_change);
+    }
+    if (xdg_data_home) ::unsetenv("XDG_DATA_HOME");
+    samples[figure].push_back(with);
+    samples["floor:" + figure].push_back(without);
+    state.SetIterationTime(with / 1000.0);
+}
+
 // Runs a figure once and then its floor, and records both.
 void measure(benchmark::State& state, const std::string& figure, const std::function<void()>& body,
              const std::function<double()>& floor) {
@@ -458,6 +530,22 @@ void register_benchmarks() {
             measure(state, "toggle_100", command::toggle, [&f] { return f.parse_dump_write(); });
             command::check_toggled(toggled);
         }
+    });
+    // The program keeps a backup at the first change of a run and then every
+    // ten minutes; these make one at every change, against the same command
+    // without backups, the two in turn.
+    // Many runs, compared by their medians (see "backup:" below): on a shared
+    // machine the two differ less than one run from the next.
+    add("app/toggle_1_backup", 10 * reps, [](benchmark::State& state) {
+        for (auto _ : state) backup_against_none(state, "toggle_1_backup", nullptr);
+    });
+    add("app/toggle_1_backup_copy", 10 * reps, [](benchmark::State& state) {
+        const OtherFileSystem other;
+        if (!other.path) {
+            state.SkipWithError("no file system other than the data directory's to keep backups on");
+            return;
+        }
+        for (auto _ : state) backup_against_none(state, "toggle_1_backup_copy", &*other.path);
     });
     add("app/refresh", reps, [reload_floor](benchmark::State& state) {
         for (auto _ : state) measure(state, "refresh", command::refresh, reload_floor);
@@ -687,6 +775,10 @@ const std::vector<Figure>& figures() {
         {"delete", "Delete one (question answered \"yes\")", "parse + dump + synced write + parse + Tk fill"},
         {"toggle_1", "Toggle Aktiv, 1 selected", "parse + dump + synced write"},
         {"toggle_100", "Toggle Aktiv, 100 selected", "parse + dump + synced write"},
+        {"toggle_1_backup", "Toggle Aktiv, 1 selected, keeping a backup (a second name of the old file)",
+         "the same without backups"},
+        {"toggle_1_backup_copy", "Toggle Aktiv, 1 selected, keeping a backup on another file system (a copy)",
+         "the same without backups"},
         {"refresh", "Closing a dialog (reload)", "parse + Tk fill"},
         {"export", "Export CSV", "synced write of the label file's bytes"},
         {"store_load", "Store load", "read + parse"},
@@ -725,6 +817,9 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
         return v;
     }
     if (key == "table_fill") return met(ratio <= 1.2, "(<= 1.2x)");
+    // Backups cost a command at most a tenth more where they can be links.
+    if (key == "toggle_1_backup") return met(ratio <= 1.1, "(<= 1.1x)");
+    if (key == "toggle_1_backup_copy") return "";
     if (key == "store_load" || key == "store_format") return met(ratio <= 1.5, "(<= 1.5x)");
     if (key.starts_with("store_")) return "";
     std::string v;
@@ -767,7 +862,8 @@ std::string verdict(const std::string& key, double ms, double ratio, long long r
 
 void print_table(const std::vector<Json>& results) {
     std::ostream& out = std::cout;
-    out << "\nEach cell: the program's time, its ratio to the floor, the floor's time; best of the runs.\n\n";
+    out << "\nEach cell: the program's time, its ratio to the floor, the floor's time; best of the runs (the "
+           "backups' pairs: median of the runs).\n\n";
     out << "| figure | floor |";
     for (const Json& r : results) out << " " << r.at("records").get<long long>() << " addresses |";
     out << "\n|---|---|";
@@ -963,10 +1059,10 @@ int main(int argc, char** argv) {
     Json all = Json::object();
     for (const auto& [name, values] : samples) {
         all[name] = values;
-        if (name.starts_with("floor:"))
-            floors_ms[name.substr(6)] = best(values);
-        else
-            figures_ms[name] = best(values);
+        const bool floor = name.starts_with("floor:");
+        const std::string figure = floor ? name.substr(6) : name;
+        const double value = compared_by_median(figure) ? median(values) : best(values);
+        (floor ? floors_ms[figure] : figures_ms[figure]) = value;
     }
     result["figures"] = figures_ms;
     result["floors"] = floors_ms;

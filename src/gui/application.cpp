@@ -95,6 +95,7 @@ bool Application::start() {
     load_config();
     if (!tcl.window_exists(".")) return false;  // closed during the start-up check
     csv_file = join_path(csv_path, csv_file_name);
+    remove_leftovers();
     statusbar = std::make_unique<tk::TextVar>(tcl, "");
     if (!config_good) {
         tcl.unless_main_window_gone([this] {
@@ -104,15 +105,15 @@ bool Application::start() {
         return false;
     }
     build_layout();
-    first_sort_after_start();
+    first_display();
     return true;
 }
 
 void Application::show_failed_start(const std::exception& error) {
     std::cerr << program_name << ": " << error.what() << std::endl;
-    if (!root->window_exists(".")) return;
+    if (!root->window_exists(".") || dynamic_cast<const StartDeclined*>(&error)) return;
     try {
-        prompts_->show_error(error_title, user_message(error) + "\n\nDas Programm wird beendet.", ".");
+        prompts_->show_error(error_title, start_failure_message(error) + "\n\nDas Programm wird beendet.", ".");
     } catch (const std::exception&) {
     }
 }
@@ -201,6 +202,8 @@ void Application::build_menu_bar() {
                                       bind_command("export_franking_list", "Frankierliste exportieren",
                                                    [this](tk::Args) { export_franking_list(); }),
                                       ""});
+    commands.file_commands.push_back(
+        {"Frühere Stände…", bind_command("show_backups", "Frühere Stände", [this](tk::Args) { show_backups(); }), ""});
     commands.quit = root->qualified("on_close");
     commands.guide = bind_command("show_guide", "Erste Schritte", [this](tk::Args) { show_guide(); });
     commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });

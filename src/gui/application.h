@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ std::string send_name_of(pid_t pid);
 struct ApplicationHooks {
     std::function<void(tk::Interp&)> on_interp;
     Prompts* prompts = nullptr;
+};
+
+// The start ended by the user's answer to a question that said why.
+class StartDeclined : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class Application final : public DialogOwner {
@@ -123,6 +130,10 @@ public:
     // Returns what the user is told.
     std::string import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options);
 
+    // "Frühere Stände…": the backups of the address file, one of which the
+    // user may restore.
+    void show_backups();
+
     // Whether the main table exists yet (not while the start-up check runs).
     bool table_built() const override { return table_is_built_; }
     // Frees the dialogs whose window is gone at the next idle moment.
@@ -138,6 +149,13 @@ private:
     void show_already_running(const std::string& directory, std::optional<pid_t> holder);
     void load_config();
     void show_config_error();
+    // What crashed writers left beside the program's three files goes.
+    void remove_leftovers();
+    // first_sort_after_start(), offering the newest backup that reads when
+    // the address file is damaged; StartDeclined when the user says no.
+    void first_display();
+    // What the start's warning says about the error that ended it.
+    std::string start_failure_message(const std::exception& error) const;
     void build_layout();
     void build_buttons();
     void bind_table();

@@ -1,6 +1,8 @@
 #include "screen_fit.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -31,8 +33,12 @@ Placement fitted(tk::Interp& interp, const std::string& window, const Placement&
 void set_geometry(tk::Interp& interp, const std::string& window, const Placement& placement) {
     const std::string text = geometry_text(placement);
     // Asked again for what it has, a framed window may still be moved by
-    // the window manager.
-    if (is_mapped(interp, window) && interp.call("wm", "geometry", window).str() == text) return;
+    // the window manager; but a request that the window manager did not
+    // follow (it came while the window was being framed) is asked again.
+    if (is_mapped(interp, window) && interp.call("wm", "geometry", window).str() == text &&
+        lies_on_screen(interp, window)) {
+        return;
+    }
     interp.call("wm", "geometry", window, text);
 }
 
@@ -48,30 +54,59 @@ Placement centred_over_main_window(tk::Interp& interp, const std::string& window
     return fitted(interp, window, {width, height, centre_x - outer_width / 2, centre_y - outer_height / 2}, frame);
 }
 
+// Whether the window has the size of `placement` and its frame's outer
+// corner at its place.
+bool lies_at(tk::Interp& interp, const std::string& window, const Placement& placement, const FrameExtents& frame) {
+    return interp.winfo_number("width", window) == placement.width &&
+           interp.winfo_number("height", window) == placement.height &&
+           interp.winfo_number("rootx", window) - frame.left == placement.x &&
+           interp.winfo_number("rooty", window) - menu_bar_height(interp, window) - frame.top == placement.y;
+}
+
+void forget_when_framed(tk::Interp& interp, const std::string& window) {
+    for (const char* event : {"<Map>", "<Configure>"}) interp.call("bind", window, event, "");
+}
+
 // What is done once the window manager has framed a window, whose frame is
 // known only from then on. `how`: "place" fits `wanted` again, "centre"
-// moves a window that the window manager placed off the screen.
+// moves a window that the window manager placed off the screen. The window
+// may be mapped before its frame can be read (a busy window manager reparents
+// it a moment later): it is fitted without one then, and again once the
+// frame is there.
 void when_framed(tk::Interp& interp, const std::string& window, const char* how, const Placement& wanted) {
     const std::string command = interp.qualified("place_when_framed");
     if (interp.call("info", "commands", command).str().empty()) {
         interp.command(command, "Fenster platzieren", [&interp](tk::Args args) {
             if (args.size() != 8) return;
-            const std::string mapped = tk::Obj(args[1]).str();
+            const std::string changed = tk::Obj(args[1]).str();
             const std::string toplevel = tk::Obj(args[2]).str();
             // The binding on a toplevel fires for every widget in it.
-            if (mapped != toplevel) return;
-            interp.call("bind", toplevel, "<Map>", "");
+            if (changed != toplevel || !is_mapped(interp, toplevel)) return;
+            const std::optional<FrameExtents> own = frame_extents(interp, toplevel);
+            const FrameExtents frame = own.value_or(FrameExtents{});
             const auto at = [&](size_t i) { return static_cast<int>(tk::Obj(args[i]).to_int(interp.get())); };
-            const FrameExtents frame = frame_extents(interp, toplevel).value_or(FrameExtents{});
-            if (tk::Obj(args[3]).str() == "place") {
-                set_geometry(interp, toplevel, fitted(interp, toplevel, {at(4), at(5), at(6), at(7)}, frame));
-            } else if (!lies_on_screen(interp, toplevel)) {
-                set_geometry(interp, toplevel, centred_over_main_window(interp, toplevel, frame));
+            const bool place = tk::Obj(args[3]).str() == "place";
+            const Placement target = place ? fitted(interp, toplevel, {at(4), at(5), at(6), at(7)}, frame)
+                                           : centred_over_main_window(interp, toplevel, frame);
+            // Done once the frame is known and the window lies where it
+            // should: the window manager may also move or resize it while it
+            // frames it, and then the request is made again (a few times).
+            static std::map<std::string, int> requests;
+            if (own && (place ? lies_at(interp, toplevel, target, frame) : lies_on_screen(interp, toplevel))) {
+                forget_when_framed(interp, toplevel);
+                requests.erase(toplevel);
+                return;
             }
+            if (++requests[toplevel] > 5) {
+                forget_when_framed(interp, toplevel);
+                requests.erase(toplevel);
+                return;
+            }
+            interp.call("wm", "geometry", toplevel, geometry_text(target));
         });
     }
-    interp.call("bind", window, "<Map>",
-                tk::list({command, "%W", window, how, wanted.width, wanted.height, wanted.x, wanted.y}));
+    const tk::Obj script = tk::list({command, "%W", window, how, wanted.width, wanted.height, wanted.x, wanted.y});
+    for (const char* event : {"<Map>", "<Configure>"}) interp.call("bind", window, event, script);
 }
 
 }  // namespace
@@ -105,7 +140,7 @@ void place_on_screen(tk::Interp& interp, const std::string& window, Placement wa
     if (window_manager_running(interp) && !frame_extents(interp, window)) {
         when_framed(interp, window, "place", wanted);
     } else {
-        interp.call("bind", window, "<Map>", "");  // fitted with its own frame: done
+        forget_when_framed(interp, window);  // fitted with its own frame: done
     }
 }
 

@@ -27,8 +27,7 @@ protected:
         return eval("string", "range", eval(entry, "get"), first, last - 1);
     }
     void type(const std::string& widget, const std::string& pattern) {
-        tcl().call("focus", "-force", widget);
-        settle();
+        give_focus(widget);
         tcl().call("event", "generate", widget, pattern);
         settle();
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "gui_fixture.h"
 #include "toolkit.h"
 
@@ -102,9 +103,14 @@ TEST_F(DialogTest, ClosingRefreshesTheTableOnceItIsBuiltAndTellsTheOwnerOnce) {
             open();
             ASSERT_TRUE(shown());
             if (way == "Escape") {
-                interp->call("focus", "-force", dialog->path() + ".button");
-                interp->update();
-                interp->call("event", "generate", dialog->path() + ".button", "<KeyPress-Escape>");
+                const std::string button = dialog->path() + ".button";
+                interp->call("focus", "-force", button);
+                // The key goes to where the focus is once the X server has moved it.
+                ASSERT_TRUE(eventually([&] {
+                    interp->update();
+                    return interp->call("focus").str() == button;
+                }));
+                interp->call("event", "generate", button, "<KeyPress-Escape>");
             } else if (way == "close request") {
                 interp->call(interp->call("wm", "protocol", dialog->path(), "WM_DELETE_WINDOW"));
             } else {

@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "export/label_export.h"
+#include "store/address_backups.h"
 #include "store/connector.h"
 #include "system/atomic_file.h"
 
@@ -196,6 +197,15 @@ void GuiTest::write_config(const std::string& json_path, const std::string& csv_
 void GuiTest::write_addresses(const std::string& json_text) { write_text_file(address_file(), json_text); }
 std::string GuiTest::read_addresses() const { return read_text_file(address_file()); }
 
+std::string GuiTest::write_backup(const std::string& stamp, const std::string& content) const {
+    const std::optional<std::string> folder = automatic_backups().folder_of(address_file());
+    if (!folder) throw std::runtime_error("no backup folder for " + address_file());
+    std::filesystem::create_directories(*folder);
+    const std::string path = *folder + "/" + stamp + ".json";
+    write_text_file(path, content);
+    return path;
+}
+
 // Tk keeps its X connection open for the life of the process; a child forked
 // after that would share it with this process.
 bool tk_started_in_this_process = false;
@@ -241,8 +251,15 @@ bool GuiTest::wait_for(const std::function<bool()>& condition, const std::string
     waiting_ = true;
     bool met = condition();
     while (!met && !passed && std::chrono::steady_clock::now() <= deadline) {
-        // Blocks until an event comes.
+        // One turn of the loop: an event, or the idle work (layout, drawing)
+        // when none is ready. The timer only bounds how long the turn may
+        // sleep, so that a state that comes without an event of this
+        // program's (a window the window manager moved, say) is asked about
+        // again soon; nothing waits for it to fire.
+        const Tcl_TimerToken wake = Tcl_CreateTimerHandler(
+            5, [](ClientData) {}, nullptr);
         Tcl_DoOneEvent(TCL_ALL_EVENTS);
+        Tcl_DeleteTimerHandler(wake);
         met = condition();
     }
     waiting_ = waiting_before;
@@ -269,11 +286,13 @@ std::vector<std::string> GuiTest::table_ids() {
     return ids;
 }
 
-std::vector<std::vector<std::string>> GuiTest::table_rows() {
+std::vector<std::vector<std::string>> GuiTest::table_rows() { return rows_of(Application::table_path); }
+
+std::vector<std::vector<std::string>> GuiTest::rows_of(const std::string& tree) {
     std::vector<std::vector<std::string>> rows;
-    for (const std::string& id : table_ids()) {
-        std::vector<std::string> row{id};
-        for (const tk::Obj& cell : tcl().call(Application::table_path, "item", id, "-values").elements(tcl().get())) {
+    for (const tk::Obj& id : tcl().call(tree, "children", "").elements(tcl().get())) {
+        std::vector<std::string> row{id.str()};
+        for (const tk::Obj& cell : tcl().call(tree, "item", id, "-values").elements(tcl().get())) {
             row.push_back(cell.str());
         }
         rows.push_back(row);
@@ -332,9 +351,14 @@ void GuiTest::click_button(const std::string& button) {
 }
 
 void GuiTest::key(const std::string& widget, const std::string& keysym) {
-    tcl().call("focus", "-force", widget);
-    settle();
+    give_focus(widget);
     tcl().call("event", "generate", widget, "<KeyPress-" + keysym + ">");
+    settle();
+}
+
+void GuiTest::give_focus(const std::string& widget) {
+    tcl().call("focus", "-force", widget);
+    wait_for([&] { return eval("focus") == widget; }, "the keyboard focus in " + widget);
     settle();
 }
 
@@ -375,6 +399,14 @@ void GuiTest::when_window_appears(const std::string& path, std::function<void()>
     schedule(std::move(waiter));
 }
 
+void GuiTest::when(std::function<bool()> condition, std::function<void()> action) {
+    auto waiter = std::make_unique<Waiter>();
+    waiter->test = this;
+    waiter->ready = std::move(condition);
+    waiter->action = std::move(action);
+    schedule(std::move(waiter));
+}
+
 void GuiTest::answer_next_message_box(const std::string& button) {
     if (!real_dialogs_) {
         prompts_->boxes.push_back(button);
@@ -400,7 +432,7 @@ void GuiTest::answer_next_message_box(const std::string& button) {
         handled_boxes_.push_back(eval("winfo", "id", w));
         message_boxes.push_back(seen_message_box(w));
         if (button.starts_with("<")) {
-            tcl().call("focus", "-force", w);
+            give_focus(w);
             tcl().call("event", "generate", w, "<KeyPress-" + button.substr(1, button.size() - 2) + ">");
         } else {
             tcl().call(w + "." + button, "invoke");
@@ -499,7 +531,8 @@ struct WindowWatch {
         Tcl_SetMaxBlockTime(&most);
     }
     static void check(ClientData, int flags) {
-        if (!(flags & TCL_WINDOW_EVENTS) || !watched || queued || !watched->windows_to_look_at()) return;
+        if (!(flags & TCL_WINDOW_EVENTS) || !watched || queued) return;
+        if (!watched->windows_to_look_at()) return;
         auto* event = reinterpret_cast<Tcl_Event*>(ckalloc(sizeof(Tcl_Event)));
         event->proc = [](Tcl_Event*, int event_flags) {
             if (!(event_flags & TCL_WINDOW_EVENTS)) return 0;

@@ -59,6 +59,9 @@ protected:
     std::string label_file() const;
     void write_addresses(const std::string& json_text);
     std::string read_addresses() const;
+    // A backup of the address file as the program names one, `stamp` its
+    // local time ("2024-06-03_09-05-00"); its path.
+    std::string write_backup(const std::string& stamp, const std::string& content) const;
 
     // Tk's own message boxes and choosers instead of the scripted prompts,
     // for the tests that answer the real dialogs; before start().
@@ -99,6 +102,8 @@ protected:
     // The visible rows of the main table: each the row id and its 7 cells.
     std::vector<std::string> table_ids();
     std::vector<std::vector<std::string>> table_rows();
+    // The rows of any tree view, each its id and its cells.
+    std::vector<std::vector<std::string>> rows_of(const std::string& tree);
     std::vector<std::string> selected_ids();
     std::string focus_id();
     std::string status_text();
@@ -111,6 +116,10 @@ protected:
     void double_click(const std::string& widget, int x, int y);
     void click_button(const std::string& button);  // a click in its middle
     void key(const std::string& widget, const std::string& keysym);
+    // Gives `widget` the keyboard focus and waits until the program has it
+    // there: Tk hands a key event to the focus window, which moves only once
+    // the X server has said so.
+    void give_focus(const std::string& widget);
 
     // Table geometry: the middle of a heading, of a row's cell.
     std::pair<int, int> heading_point(int column);
@@ -126,6 +135,8 @@ protected:
     void answer_next_message_box(const std::string& button);
     // Runs `action` once the toplevel `path` exists and is viewable.
     void when_window_appears(const std::string& path, std::function<void()> action);
+    // Runs `action` in the first event-loop turn in which `condition` holds.
+    void when(std::function<bool()> condition, std::function<void()> action);
 
     std::string icon_of_message_box(const std::string& box);
 

@@ -13,8 +13,7 @@ class GuideWindowTest : public GuiTest {
 protected:
     std::string guide_text() { return eval(std::string(guide_window_path) + ".text", "get", "1.0", "end"); }
     void press_f1() {
-        tcl().call("focus", "-force", Application::table_path);
-        settle();
+        give_focus(Application::table_path);
         tcl().call("event", "generate", Application::table_path, "<KeyPress-F1>");
         settle();
     }

@@ -35,8 +35,7 @@ protected:
     }
     // Control and `key`, pressed in the main table.
     void control_key(const std::string& key) {
-        tcl().call("focus", "-force", Application::table_path);
-        settle();
+        give_focus(Application::table_path);
         tcl().call("event", "generate", Application::table_path, "<Control-KeyPress-" + key + ">");
         settle();
     }
@@ -48,7 +47,7 @@ TEST_F(MenuBarTest, HasTheFileAndHelpMenusWithoutTearOff) {
     EXPECT_EQ(entries(menu_bar_path), (std::vector<std::string>{"Datei", "Hilfe"}));
     EXPECT_EQ(entries(file_menu_path),
               (std::vector<std::string>{"Etiketten drucken…|Ctrl+P", "Adressen importieren…|",
-                                        "Frankierliste exportieren…|", "-", "Beenden|Ctrl+Q"}));
+                                        "Frankierliste exportieren…|", "Frühere Stände…|", "-", "Beenden|Ctrl+Q"}));
     EXPECT_EQ(entries(help_menu_path),
               (std::vector<std::string>{"Erste Schritte|F1", "Über Quendal Adress-Etiketten Verwaltung|"}));
     for (const char* menu : {menu_bar_path, file_menu_path, help_menu_path}) {

@@ -40,8 +40,7 @@ protected:
 
     // Opens the dialog with Ctrl+P in the table and returns its path.
     std::string open_dialog() {
-        tcl().call("focus", "-force", Application::table_path);
-        settle();
+        give_focus(Application::table_path);
         tcl().call("event", "generate", Application::table_path, "<Control-KeyPress-p>");
         settle();
         const std::vector<std::string> dialogs = open_dialogs();
@@ -113,8 +112,7 @@ protected:
     std::string saved_settings() { return read_text_file(config_file()); }
     // Typed into the search entry, key by key.
     void type(const std::string& entry, const std::string& text) {
-        tcl().call("focus", "-force", entry);
-        settle();
+        give_focus(entry);
         for (char c : text) {
             const std::string keysym = c == ' ' ? "space" : c == '-' ? "minus" : std::string(1, c);
             tcl().call("event", "generate", entry, "<KeyPress-" + keysym + ">");
@@ -136,7 +134,7 @@ protected:
     }
     void set_start(const std::string& d, const std::string& value) {
         eval(start_entry(d), "delete", 0, "end");
-        tcl().call("focus", "-force", start_entry(d));
+        give_focus(start_entry(d));
         type(start_entry(d), value);
     }
     // The preview's pixels, as a hash: a failure need not print them all.
@@ -394,8 +392,7 @@ TEST_F(PrintDialogTest, TheExportsChecksComeFirst) {
         write_addresses(address_file_of({record_json(0, "x", "F", "N", c.anzahl)}));
         start();
         answer_next_message_box(c.answer);
-        tcl().call("focus", "-force", Application::table_path);
-        settle();
+        give_focus(Application::table_path);
         eval(file_menu_path, "invoke", 0);
         settle();
         ASSERT_EQ(message_boxes.size(), 1u);

@@ -66,6 +66,16 @@ protected:
     // sent script.
     void in_program_async(const std::string& name, const std::string& script) { in_program(name, "after", 0, script); }
 
+    // A key pressed in `widget`: Tk gives a key event to the window that has
+    // the keyboard focus, and the focus moves only once the X server has
+    // told the program so; the key waits for that.
+    void press_key_in(const std::string& name, const std::string& widget, const std::string& key) {
+        in_program(name, "focus", "-force", widget);
+        ASSERT_TRUE(eventually_while_running([&] { return in_program(name, "focus") == widget; }))
+            << "the keyboard focus never reached " << widget;
+        in_program_async(name, tk::list({"event", "generate", widget, "<KeyPress-" + key + ">"}).str());
+    }
+
     // Tk puts the box under the window it is shown over.
     bool shows_message_box(const std::string& name, const std::string& box = ".__tk__messagebox") {
         return in_program(name, "winfo", "exists", box) == "1" && in_program(name, "winfo", "ismapped", box) == "1";
@@ -242,8 +252,7 @@ TEST_F(ProgramExitTest, ClosingTheMainWindowDuringTheEditDialogsWarningEndsThePr
     const std::string table = Application::table_path;
     in_program(name, table, "selection", "set", "1");
     in_program(name, table, "focus", "1");
-    in_program(name, "focus", "-force", table);
-    in_program_async(name, tk::list({"event", "generate", table, "<KeyPress-Return>"}).str());
+    press_key_in(name, table, "Return");
     std::string dialog;
     ASSERT_TRUE(eventually_while_running([&] {
         for (const std::string& child : split_list(in_program(name, "winfo", "children", "."))) {
@@ -256,8 +265,7 @@ TEST_F(ProgramExitTest, ClosingTheMainWindowDuringTheEditDialogsWarningEndsThePr
     const std::string count = dialog + ".fields.anzahl";
     in_program(name, count, "delete", 0, "end");
     in_program(name, count, "insert", 0, "drei");
-    in_program(name, "focus", "-force", count);
-    in_program_async(name, tk::list({"event", "generate", count, "<KeyPress-Return>"}).str());
+    press_key_in(name, count, "Return");
     const std::string box = dialog + ".__tk__messagebox";
     ASSERT_TRUE(eventually_while_running([&] { return shows_message_box(name, box); })) << read_text_file(stderr_file);
     EXPECT_EQ(in_program(name, "wm", "title", box), "Fehlerhafte Anzahl");

@@ -29,8 +29,7 @@ protected:
     // Types `text` into the search field: each ASCII character as a key
     // press, anything else as pasted into the entry.
     void type(const std::string& text) {
-        tcl().call("focus", "-force", entry);
-        settle();
+        give_focus(entry);
         for (std::size_t i = 0; i < text.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             if (c < 0x80) {
@@ -204,8 +203,7 @@ TEST_F(SearchTest, CtrlFPutsTheCursorIntoTheFieldFromAnywhereInTheMainWindow) {
         SCOPED_TRACE(from);
         key(from, "Escape");
         EXPECT_EQ(search_text(), "abc");  // Escape elsewhere leaves the field alone
-        tcl().call("focus", "-force", from);
-        settle();
+        give_focus(from);
         tcl().call("event", "generate", from, "<Control-KeyPress-f>");
         settle();
         EXPECT_EQ(eval("focus"), entry);

@@ -29,8 +29,7 @@ protected:
     // Keys with their modifiers, e.g. "Control-Home", sent to the table,
     // which has the keyboard focus.
     void keys_in_table(const std::string& keys) {
-        tcl().call("focus", "-force", Application::table_path);
-        settle();
+        give_focus(Application::table_path);
         tcl().call("event", "generate", Application::table_path, "<" + keys + ">");
         settle();
     }

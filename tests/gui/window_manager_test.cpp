@@ -156,8 +156,7 @@ TEST_P(WindowManagerTest, DirectoryChooserStaysAboveTheSettingsDialogAndGivesThe
     when_dialog_appears([&](const std::string& dialog) {
         const std::string entry = dialog + ".paths.json";
         expect_framed_on_screen(dialog);
-        tcl().call("focus", "-force", entry);
-        ASSERT_TRUE(wait_for([&] { return eval("focus") == entry; }, "the entry to have the input"));
+        give_focus(entry);
         const std::string chooser = dialog + ".__tk_choosedir";
         when_window_appears(chooser, [&, dialog, chooser] {
             notes.emplace_back("chooser");

@@ -120,8 +120,11 @@ private:
             const std::string screen = size + "x24";
             const std::string fd = std::to_string(ready[1]);
             if (!std::freopen("/dev/null", "w", stderr)) _exit(126);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-displayfd",
-                   fd.c_str(), static_cast<char*>(nullptr));
+            // -noreset: the server would otherwise start afresh each time its
+            // last client leaves, which a window manager starting meanwhile
+            // does not survive.
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+                   "-displayfd", fd.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);

@@ -157,6 +157,11 @@ int FaultyDisk::rename(const std::string& from, const std::string& to) {
     return disk_.rename(from, to);
 }
 
+int FaultyDisk::link(const std::string& from, const std::string& to) {
+    if (const int error = failing(Operation::link, from, to)) return refused(error);
+    return disk_.link(from, to);
+}
+
 int FaultyDisk::unlink(const std::string& path) {
     if (const int error = failing(Operation::unlink, path)) return refused(error);
     return disk_.unlink(path);

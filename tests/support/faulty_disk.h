@@ -30,13 +30,14 @@ public:
         faccessat,
         mkostemps,
         rename,
+        link,
         unlink,
         mkdir,
         read_directory,
     };
 
     // Which calls a fault concerns, by path: the one the call names (for
-    // rename either of the two), or for a call on a descriptor the one it
+    // rename and link either of the two), or for a call on a descriptor the one it
     // was opened with.
     using PathTest = std::function<bool(const std::string& path)>;
     static PathTest any_path();
@@ -69,6 +70,7 @@ public:
     int faccessat(const std::string& path, int mode, int flags) override;
     int mkostemps(std::string& pattern, int suffix_length, int flags) override;
     int rename(const std::string& from, const std::string& to) override;
+    int link(const std::string& from, const std::string& to) override;
     int unlink(const std::string& path) override;
     int mkdir(const std::string& path, mode_t mode) override;
     int read_directory(const std::string& path, std::vector<std::string>& names) override;

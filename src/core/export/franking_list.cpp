@@ -236,7 +236,8 @@ FrankingWritten write_franking_list(const FrankingList& list, FrankingFormat for
     std::vector<std::unique_ptr<AtomicFileWriter>> writers;
     for (const FrankingFile& file : list.files) {
         const std::string path = join_path(directory, file.name);
-        writers.push_back(std::make_unique<AtomicFileWriter>(path, 0666, disk));
+        // Private, as the address file: they hold the same addresses.
+        writers.push_back(std::make_unique<AtomicFileWriter>(path, 0600, disk));
         writers.back()->write(file.bytes);
         done.written.push_back(path);
     }

@@ -89,7 +89,8 @@ void export_labels(std::span<const AddressRecord* const> addresses, CountSum /*l
                    const std::string& csv_file, Disk& disk) {
     const SenderLines sender = read_sender_lines(config);
 
-    AtomicFileWriter file(csv_file, 0666, disk);
+    // Private, as the address file: it holds the same addresses.
+    AtomicFileWriter file(csv_file, 0600, disk);
     std::string buffer;
     std::string label;  // an address's sender and recipient rows, the same for each of its labels
     for (const AddressRecord* const pointer : addresses) {

@@ -29,6 +29,12 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A device, FIFO or socket, which the program neither reads nor replaces.
+bool is_special_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 std::string file_message(const FileError& error) {
     const std::string& path = error.path();
     const int number = error.error_number();
@@ -60,6 +66,10 @@ std::string file_message(const FileError& error) {
             break;
         case EROFS:
             text += " Der Datenträger lässt sich nur lesen; wähle einen anderen Ordner.";
+            break;
+        case ENXIO:
+            if (is_special_file(path))
+                text += " Dort steht keine gewöhnliche Datei, sondern ein Gerät, eine Pipe oder ein Socket.";
             break;
         default:
             if (!error.is_read() && missing_directory) text += " Der Ordner " + directory + " existiert nicht.";

@@ -132,12 +132,15 @@ void check_and_fill(AddressList& records, const std::string& source) {
 // Levels of arrays and objects allowed inside the list of addresses.
 constexpr int max_nesting = 256;
 
-// Offset of the bracket that opens a level deeper than max_nesting inside the
-// list, or npos. Brackets inside strings do not count.
-std::size_t too_deep_offset(std::string_view text) {
+// Walks the brackets of a JSON text from `from` on, those inside strings
+// left out: `at(offset, depth)` after each one, with the depth it leaves
+// (one more after an opening bracket, one less after a closing one), until
+// it returns true. The offset it stopped at, or npos.
+template <class At>
+std::size_t walk_brackets(std::string_view text, std::size_t from, At at) {
     int depth = 0;
     bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
         if (in_string) {
             if (c == '\\')
@@ -146,14 +149,39 @@ std::size_t too_deep_offset(std::string_view text) {
                 in_string = false;
         } else if (c == '"') {
             in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_nesting + 1) return i;  // + 1: the list itself
-        } else if (c == ']' || c == '}') {
-            --depth;
+        } else if (c == '[' || c == '{' || c == ']' || c == '}') {
+            depth += c == '[' || c == '{' ? 1 : -1;
+            if (at(i, depth)) return i;
         }
     }
     return std::string_view::npos;
 }
+
+// Offset of the bracket that opens a level deeper than max_nesting inside the
+// list, or npos. Brackets inside strings do not count.
+std::size_t too_deep_offset(std::string_view text) {
+    return walk_brackets(text, 0, [](std::size_t, int depth) { return depth > max_nesting + 1; });  // + 1: the list
+}
+
+}  // namespace
+
+std::optional<std::size_t> count_address_records(std::string_view text) {
+    text = without_byte_order_mark(text);
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return 0;  // blanks alone are no records
+    if (text[start] != '[') return std::nullopt;
+    std::size_t records = 0;
+    // Each bracket that opens a level below the list's opens an element.
+    const std::size_t end = walk_brackets(text, start, [&](std::size_t at, int depth) {
+        if (depth == 2 && (text[at] == '[' || text[at] == '{')) ++records;
+        return depth == 0;
+    });
+    if (end == std::string_view::npos) return std::nullopt;
+    const bool blank_after = text.find_first_not_of(" \t\r\n", end + 1) == std::string_view::npos;
+    return blank_after ? std::optional(records) : std::nullopt;
+}
+
+namespace {
 
 // The full reader, for every text the quick one gives up on: it accepts the
 // same texts and names each problem.

@@ -27,6 +27,11 @@ public:
 // with "" after the keys the record has.
 AddressList parse_address_file(const std::string& text, const std::string& source);
 
+// The number of records in an address file's text, counted without reading
+// them (for a list of many files); nullopt when the text holds no list, or
+// ends before the list does.
+std::optional<std::size_t> count_address_records(std::string_view text);
+
 // Adds the text keys that the record lacks, with "", after its other keys;
 // whether it lacked any.
 bool fill_text_keys(AddressRecord& record);

@@ -17,6 +17,7 @@
 
 #include "record/address_record.h"
 #include "settings/file_names.h"
+#include "store/address_backups.h"
 #include "store/address_file.h"
 #include "store/file_fingerprint.h"
 #include "system/disk.h"
@@ -74,8 +75,10 @@ class JSONConnector : public Connector {
 public:
     // Reads the data directory from the settings now; later changes of the
     // setting do not reach this store. The address file is read and written
-    // on `disk`.
-    explicit JSONConnector(Config& config, Disk& disk = real_disk());
+    // on `disk`; before a change replaces it, `backups` (none: no backups)
+    // keeps its old content when a backup is due.
+    explicit JSONConnector(Config& config, Disk& disk = real_disk(),
+                           AddressFileBackups* backups = &automatic_backups());
 
     AddressList get_all() override;
     std::shared_ptr<const AddressList> get_all_shared() override;
@@ -87,6 +90,14 @@ public:
     using Connector::create_records;
     using Connector::update_records;
     AddressList get_all_sorted_by(const std::string& field, bool reverse = false) override;
+
+    // Replaces the whole file with `text`, an address file's text read from
+    // `source` (a backup), in one rewrite. The file replaced is backed up
+    // first, whenever the last backup was made; without that backup nothing
+    // is written. Text that is no usable address file throws
+    // AddressFileError, naming `source`, and nothing is written.
+    void restore(const std::string& text, const std::string& source);
+    AddressFileBackups* backups() const { return backups_; }
 
     const std::string& json_file() const { return json_file_; }
     const std::string& json_path() const { return json_path_; }  // the data directory as read
@@ -115,9 +126,10 @@ private:
     // The only three places that touch the file.
     std::optional<std::string> _read_text();
     std::unique_ptr<FileReadInOrder> _open_in_order(FileReadInOrder::Seen seen);
-    std::unique_ptr<AtomicFileWriter> _open_writer();
+    std::unique_ptr<AtomicFileWriter> _open_writer(AddressFileBackups::When backup = AddressFileBackups::When::due);
 
     Disk& disk_;
+    AddressFileBackups* backups_;
     std::string json_path_;
     std::string json_file_;
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,10 @@ std::shared_ptr<AddressList> shared_list(AddressList records) {
 
 }  // namespace
 
-JSONConnector::JSONConnector(Config& config, Disk& disk)
+JSONConnector::JSONConnector(Config& config, Disk& disk, AddressFileBackups* backups)
     : Connector(config),
       disk_(disk),
+      backups_(backups),
       json_path_(config.get("json", "path")),
       json_file_(join_path(json_path_, address_file_name)) {}
 
@@ -224,7 +226,19 @@ std::unique_ptr<FileReadInOrder> JSONConnector::_open_in_order(FileReadInOrder::
     return open_in_order_if_exists(json_file_, std::move(seen), disk_);
 }
 
-std::unique_ptr<AtomicFileWriter> JSONConnector::_open_writer() {
+void JSONConnector::restore(const std::string& text, const std::string& source) {
+    if (!backups_) throw std::logic_error("a restore needs the backups of the file it replaces");
+    AddressList records = parse_address_file(text, source);
+    std::shared_ptr<AddressList> list = shared_list(std::move(records));  // before the file is in place
+    const std::unique_ptr<AtomicFileWriter> file = _open_writer(AddressFileBackups::When::always);
+    file->write(text);
+    file->commit();
+    cache_ = {true, fingerprint_of(text), std::move(list), {}};
+}
+
+std::unique_ptr<AtomicFileWriter> JSONConnector::_open_writer(AddressFileBackups::When backup) {
     // A new address file is the user's alone: it holds other people's addresses.
-    return std::make_unique<AtomicFileWriter>(json_file_, 0600, disk_);
+    auto file = std::make_unique<AtomicFileWriter>(json_file_, 0600, disk_);
+    if (backups_) file->keep_replaced_file(backups_->keeper(json_file_, backup));
+    return file;
 }

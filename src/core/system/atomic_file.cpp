@@ -90,7 +90,7 @@ constexpr const char* temp_suffix = ".tmp";
 // Temporary files of writers killed before their rename would pile up beside
 // the file. Every writer holds a lock on its own temporary file until the
 // rename, so one that nobody holds is abandoned and can go.
-void remove_abandoned_temporaries(Disk& disk, const std::string& target) {
+void remove_temporaries_beside(Disk& disk, const std::string& target) {
     const std::string directory = directory_of(target);
     const std::string prefix = "." + base_name_of(target) + ".";
     std::vector<std::string> entries;
@@ -159,17 +159,32 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, mode_t new_file_mode
     // writing: the directory's permission is not the file's.
     if (replaces && S_ISDIR(old.st_mode)) throw FileError("write", path_, EISDIR);
     if (replaces && disk_.faccessat(target_, W_OK, AT_EACCESS) != 0) throw FileError("write", path_, errno);
+    // The rename would put a regular file in the place of a device (as root
+    // even /dev/null), FIFO or socket, which a direct write would only have
+    // written into, or failed on.
+    if (replaces && !S_ISREG(old.st_mode)) throw FileError("write", path_, ENXIO);
 
     auto slash = target_.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." +
-                          base_name_of(target_) + ".XXXXXX" + temp_suffix;
-    int fd = disk_.mkostemps(pattern, static_cast<int>(std::strlen(temp_suffix)), O_CLOEXEC);
-    if (fd < 0) throw FileError("write", path_, errno);
-    fd_ = fd;
-    temp_path_ = pattern;
-    // Marks the file as in use until the rename (see remove_abandoned_temporaries).
-    // Without lock support nothing is ever removed, so a failure here is harmless.
-    disk_.flock(fd_, LOCK_EX);
+    const std::string prefix = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." +
+                               base_name_of(target_) + ".XXXXXX" + temp_suffix;
+    for (int attempt = 0;; ++attempt) {
+        std::string pattern = prefix;
+        const int fd = disk_.mkostemps(pattern, static_cast<int>(std::strlen(temp_suffix)), O_CLOEXEC);
+        if (fd < 0) throw FileError("write", path_, errno);
+        // Marks the file as in use until the rename (remove_temporaries_beside).
+        // Without lock support nothing is ever removed, so a failure here is harmless.
+        disk_.flock(fd, LOCK_EX);
+        // Another program's cleanup that came between the file's creation and
+        // the lock took it for abandoned and removed it: a fresh one is made.
+        struct stat made;
+        if (attempt < 100 && disk_.fstat(fd, made) == 0 && made.st_nlink == 0) {
+            disk_.close(fd);
+            continue;
+        }
+        fd_ = fd;
+        temp_path_ = pattern;
+        break;
+    }
 
     if (replaces) {
         // The owner and group a write in place would have kept, where the
@@ -223,12 +238,12 @@ void AtomicFileWriter::commit() {
     const int dir_fd = disk_.open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int open_error = errno;
     DescriptorCloser closer(disk_, dir_fd);
-    if (disk_.rename(temp_path_, target_) != 0) throw FileError("write", path_, errno);
+    rename_into_place();
     committed_ = true;
     // Tidying up is no part of the write, which has happened: a failure of
     // it (memory, say) must not report the write as failed.
     try {
-        remove_abandoned_temporaries(disk_, target_);
+        remove_temporaries_beside(disk_, target_);
     } catch (const std::exception&) {
     }
 
@@ -237,6 +252,27 @@ void AtomicFileWriter::commit() {
         note_unsynced_directory(path_, directory, open_error);
     } else if (disk_.fsync(dir_fd) != 0 && errno != EINVAL) {
         note_unsynced_directory(path_, directory, errno);
+    }
+}
+
+void AtomicFileWriter::rename_into_place() {
+    struct stat old;
+    const bool replaces = disk_.stat(target_, old) == 0;
+    // Put there since the writer was made: refused as it would have been then.
+    if (replaces && !S_ISREG(old.st_mode)) throw FileError("write", path_, S_ISDIR(old.st_mode) ? EISDIR : ENXIO);
+    const bool told = replaces && keeper_;
+    if (told) keeper_->before_replace(target_);
+    const bool renamed = disk_.rename(temp_path_, target_) == 0;
+    const int error = errno;
+    if (told) keeper_->after_replace(renamed);
+    if (!renamed) throw FileError("write", path_, error);
+}
+
+void remove_abandoned_temporaries(const std::string& path, Disk& disk) noexcept {
+    try {
+        remove_temporaries_beside(disk, resolve_links(disk, path));
+    } catch (const std::exception&) {
+        // A link that is not followed, or no memory: nothing is removed.
     }
 }
 

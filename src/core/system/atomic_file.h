@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "system/disk.h"
 
@@ -27,14 +28,28 @@ bool read_pieces_if_exists(const std::string& path, const std::function<void(std
 std::unique_ptr<FileReadInOrder> open_in_order_if_exists(const std::string& path, FileReadInOrder::Seen seen,
                                                          Disk& disk = real_disk());
 
+// Told of the file that a commit() is about to replace, while its old
+// content is still in place: the address file's backups are kept so.
+class ReplacedFileKeeper {
+public:
+    virtual ~ReplacedFileKeeper() = default;
+    // Right before the rename, with the regular file about to be replaced
+    // (links followed). Throwing stops the commit there: nothing is replaced.
+    virtual void before_replace(const std::string& replaced) = 0;
+    // After the rename that followed before_replace(), or after it failed.
+    virtual void after_replace(bool replaced) noexcept = 0;
+};
+
 // Writes into a temporary file beside `path`; commit() flushes it to disk and
 // renames it over `path`. Destroyed without commit(), it removes the temporary
 // file and leaves `path` as it was.
 //
-// It refuses what a direct write would refuse, failing with that error before
-// anything is written:
+// It replaces only a regular file, or creates one. It refuses what a direct
+// write would refuse, failing with that error before anything is written:
 // - an existing file the user may not write (EACCES), though the directory
 //   would let the rename replace it;
+// - a device, FIFO or socket (ENXIO, as open() gives for a socket and for a
+//   FIFO that no one reads), which a rename would turn into a regular file;
 // - a symbolic link that open() would not follow with the kernel's
 //   protection of shared directories on (fs.protected_symlinks), whatever the
 //   system's setting: in a sticky, world-writable directory only a link of the
@@ -49,28 +64,42 @@ std::unique_ptr<FileReadInOrder> open_in_order_if_exists(const std::string& path
 // which makes the rename itself survive a crash, that is noted on standard
 // error. A successful commit() also removes the temporary files that writers
 // killed before their rename left beside the file.
+//
+// A new file is private (0600) unless the caller gives another mode: the
+// program's files hold people's addresses.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path, mode_t new_file_mode = 0666, Disk& disk = real_disk());
+    explicit AtomicFileWriter(const std::string& path, mode_t new_file_mode = 0600, Disk& disk = real_disk());
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // `keeper` is told before commit() replaces an existing file.
+    void keep_replaced_file(std::unique_ptr<ReplacedFileKeeper> keeper) { keeper_ = std::move(keeper); }
     void write(std::string_view data);
     void commit();
 
 private:
+    void rename_into_place();
+
     Disk& disk_;
     std::string path_;
     std::string target_;
     std::string temp_path_;
     int fd_ = -1;
     bool committed_ = false;
+    std::unique_ptr<ReplacedFileKeeper> keeper_;
 };
 
 // Replaces the whole file with `content` through an AtomicFileWriter.
-void write_file_atomically(const std::string& path, std::string_view content, mode_t new_file_mode = 0666,
+void write_file_atomically(const std::string& path, std::string_view content, mode_t new_file_mode = 0600,
                            Disk& disk = real_disk());
+
+// Removes the temporary files that writers of `path` killed before their
+// rename left beside it (each live writer holds a lock on its own); run at
+// the start for each of the program's files. Links at `path` are followed
+// as a writer follows them. Whatever fails only leaves a file there.
+void remove_abandoned_temporaries(const std::string& path, Disk& disk = real_disk()) noexcept;
 
 // The usual path join: "" + name gives name, "dir/" + name gives "dir/name",
 // "dir" + name gives "dir/name".

@@ -38,6 +38,7 @@ public:
         return ::mkostemps(pattern.data(), suffix_length, flags);
     }
     int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
+    int link(const std::string& from, const std::string& to) override { return ::link(from.c_str(), to.c_str()); }
     int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
     int mkdir(const std::string& path, mode_t mode) override { return ::mkdir(path.c_str(), mode); }
     int read_directory(const std::string& path, std::vector<std::string>& names) override {
@@ -99,24 +100,25 @@ FileError FileError::directory_not_created(std::string path, int error_number, c
 namespace {
 
 // Opens `path` for one of the whole-file reads below: -1, with `open_error`
-// set, when it cannot be opened, and EISDIR for a directory, which opens but
-// has no content. `size` is a regular file's size, else 0.
+// set, when it cannot be opened, EISDIR for a directory, which opens but has
+// no content, and ENXIO for anything else that is no regular file. Opened
+// without waiting, so that a FIFO is seen for what it is instead of holding
+// the program until something writes into it. `size` is the file's size.
 int open_for_reading(const std::string& path, int& open_error, std::size_t& size, Disk& disk) {
-    const int fd = disk.open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = disk.open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         open_error = errno;
         return -1;
     }
     size = 0;
     struct stat st;
-    if (disk.fstat(fd, st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            disk.close(fd);
-            open_error = EISDIR;
-            return -1;
-        }
-        if (S_ISREG(st.st_mode) && st.st_size > 0) size = static_cast<std::size_t>(st.st_size);
+    if (disk.fstat(fd, st) != 0) return fd;  // read all the same, its size unknown
+    if (!S_ISREG(st.st_mode)) {
+        disk.close(fd);
+        open_error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return -1;
     }
+    if (st.st_size > 0) size = static_cast<std::size_t>(st.st_size);
     return fd;
 }
 
@@ -220,7 +222,7 @@ bool read_file_in_pieces(const std::string& path, int& open_error, const std::fu
 
 // The steps of libstdc++'s std::filesystem::create_directories, with the
 // path taken apart the same way.
-int create_directories(const std::string& path, Disk& disk) {
+int create_directories(const std::string& path, Disk& disk, mode_t mode) {
     namespace fs = std::filesystem;
     if (path.empty()) return EINVAL;
     int error = 0;
@@ -256,7 +258,7 @@ int create_directories(const std::string& path, Disk& disk) {
 
     for (; !missing.empty(); missing.pop()) {
         const std::string directory = missing.top();
-        if (disk.mkdir(directory, 0777) != 0) {
+        if (disk.mkdir(directory, mode) != 0) {
             error = errno;
             if (error != EEXIST || !is_directory(disk, directory)) return error;
         }

@@ -42,6 +42,8 @@ public:
     // mkostemps(3): replaces the six X before the suffix in `pattern`.
     virtual int mkostemps(std::string& pattern, int suffix_length, int flags) = 0;
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // link(2): a second name for the file `from` names (a symbolic link itself, not followed).
+    virtual int link(const std::string& from, const std::string& to) = 0;
     virtual int unlink(const std::string& path) = 0;
     virtual int mkdir(const std::string& path, mode_t mode) = 0;
     // opendir(3) and readdir(3) to the end: the names of the entries but "."
@@ -92,8 +94,10 @@ private:
 
 // The whole content of the file at `path`. nullopt when it cannot be opened
 // for reading, with `open_error` set to the reason; a directory opens but has
-// no content, so it gives EISDIR there. A read that fails once the file is
-// open throws FileError("read").
+// no content, so it gives EISDIR there. Only a regular file is read: a FIFO
+// would wait for a writer and a device may never end, so these and sockets
+// give ENXIO (the open does not wait for a FIFO's writer). A read that fails
+// once the file is open throws FileError("read").
 std::optional<std::string> read_whole_file(const std::string& path, int& open_error, Disk& disk = real_disk());
 
 // The same file's content handed to `piece` a part at a time, through one
@@ -141,6 +145,6 @@ private:
 };
 
 // std::filesystem::create_directories on `disk`: creates `path` and its
-// missing parents. 0, or the errno of the step that failed (ENOTDIR when a
-// file stands where a directory should be).
-int create_directories(const std::string& path, Disk& disk = real_disk());
+// missing parents, each with `mode` less the umask. 0, or the errno of the
+// step that failed (ENOTDIR when a file stands where a directory should be).
+int create_directories(const std::string& path, Disk& disk = real_disk(), mode_t mode = 0777);

@@ -202,6 +202,17 @@ TEST(FrankingListTest, AFailedWriteLeavesEveryFileAsItWas) {
     EXPECT_EQ(names.size(), 2u);  // no temporary file left
 }
 
+// The lists hold people's addresses: new ones are the user's alone, whatever
+// the umask lets through.
+TEST(FrankingListTest, NewFilesAreTheUsersAlone) {
+    TempDir dir;
+    const AddressList records = {address("", "Anna", "Weg 1", "01067 Dresden", "1")};
+    const FrankingList list = make_franking_list(labels_of(records), sender(), FrankingFormat::dhl);
+    UmaskGuard mask(0);
+    for (const std::string& path : write_franking_list(list, FrankingFormat::dhl, dir.path()).written)
+        EXPECT_EQ(mode_of(path), 0600u) << path;
+}
+
 TEST(FrankingAddressTest, TakesAddressesAndTheSenderApart) {
     const FrankingAddress uk =
         franking_address(address("Tea Ltd", "Ann Lee", "10 Downing Street", "SW1A 2AA London, UK"));

@@ -319,3 +319,16 @@ TEST_F(LabelExportTest, LargeCountWritesEveryLabel) {
 }
 
 }  // namespace
+
+// The label file holds people's addresses: a new one is the user's alone,
+// whatever the umask lets through; one the user opened to others keeps
+// its mode.
+TEST_F(LabelExportTest, ANewLabelFileIsPrivateAndAReplacedOneKeepsItsMode) {
+    const AddressList addresses = {address("x", "", "Anna", "Weg 1", "8000 Zürich", "1")};
+    UmaskGuard mask(0);
+    export_labels(addresses, *config_, csv_file_);
+    EXPECT_EQ(mode_of(csv_file_), 0600u);
+    std::filesystem::permissions(csv_file_, std::filesystem::perms(0644));
+    export_labels(addresses, *config_, csv_file_);
+    EXPECT_EQ(mode_of(csv_file_), 0644u);
+}

@@ -4,6 +4,7 @@
 #include "settings/user_messages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -64,6 +65,16 @@ const MessageCase message_cases[] = {
      [](const TempDir& d) { return user_message(FileError("read", d.file(address_file_name), EIO)); },
      [](const TempDir& d) {
          return "Die Datei " + d.file(address_file_name) + " konnte nicht gelesen werden: Input/output error.";
+     }},
+    {"a FIFO in the file's place",
+     [](const TempDir& d) {
+         ::mkfifo(d.file("config.ini").c_str(), 0600);
+         return user_message(FileError("write", d.file("config.ini"), ENXIO));
+     },
+     [](const TempDir& d) {
+         return "Die Datei " + d.file("config.ini") +
+                " konnte nicht geschrieben werden: No such device or address. Dort steht keine gewöhnliche Datei, "
+                "sondern ein Gerät, eine Pipe oder ein Socket.";
      }},
     {"settings directory that cannot be created",
      [](const TempDir& d) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "address_file_samples.h"
@@ -249,4 +250,31 @@ TEST(FormatAddressFile, ReadsBackWhatItWrote) {
                             {"anzahl", "1"},
                             {"zusatz", {1, 2}}}};
     EXPECT_EQ(parse_address_file(format_address_file(records), "f"), records);
+}
+
+// The count of the list of former states, taken without reading the records:
+// what a parse finds, for every text that parses; nullopt for a text that
+// holds no list or ends before it does.
+TEST(CountAddressRecords, CountsWhatAParseFinds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::size_t> expected;
+    };
+    RecordMaker maker(3);
+    const std::string generated = format_address_file(maker.records());
+    for (const Case& c : {
+             Case{"blanks alone", " \n", 0},
+             Case{"an empty list", "[]", 0},
+             Case{"as the store writes it", generated, parse_address_file(generated, "f").size()},
+             Case{"on one line, behind a byte-order mark",
+                  "\xEF\xBB\xBF[{\"record_id\": 1}, {\"record_id\": 2, \"liste\": [{}, []]}]\n", 2},
+             Case{"brackets and quotes inside texts",
+                  R"([{"record_id": 1, "name": "{[\"]}"}, {"record_id": 2, "name": "\\"}])", 2},
+             Case{"an object, not a list", R"({"record_id": 1})", std::nullopt},
+             Case{"cut off", R"([{"record_id": 1}, {"record_id": 2)", std::nullopt},
+             Case{"something after the list", R"([{"record_id": 1}] x)", std::nullopt},
+         }) {
+        EXPECT_EQ(count_address_records(c.text), c.expected) << c.what;
+    }
 }

@@ -121,7 +121,9 @@ TEST(ReadFileIfExists, WhatCannotBeReadIsNothingOrAnError) {
     }
 }
 
-TEST(WriteFileAtomically, CreatesFileWithUmaskModeAndNoLeftovers) {
+// A new file is private unless the caller asks for more, whatever the umask
+// would let through.
+TEST(WriteFileAtomically, CreatesAPrivateFileAndNoLeftovers) {
     TempDir dir;
     std::string big(1 << 20, 'q');
     big[12345] = '\0';
@@ -130,12 +132,12 @@ TEST(WriteFileAtomically, CreatesFileWithUmaskModeAndNoLeftovers) {
         write_file_atomically(dir.file("new.json"), big);
     }
     EXPECT_EQ(read_text_file(dir.file("new.json")), big);
-    EXPECT_EQ(mode_of(dir.file("new.json")), 0640u);
+    EXPECT_EQ(mode_of(dir.file("new.json")), 0600u);
     EXPECT_EQ(entries_of(dir.path()), std::set<std::string>{"new.json"});
 
     UmaskGuard mask(0);
     write_file_atomically(dir.file("open.json"), "");
-    EXPECT_EQ(mode_of(dir.file("open.json")), 0666u);
+    EXPECT_EQ(mode_of(dir.file("open.json")), 0600u);
     EXPECT_EQ(read_text_file(dir.file("open.json")), "");
 }
 

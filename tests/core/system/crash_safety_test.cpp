@@ -356,4 +356,90 @@ TEST(AbandonedTemporaryFiles, OnlyThoseOfDeadWritersAreRemoved) {
     EXPECT_EQ(entries_of(dir.path()).size(), expected.size());
 }
 
+// A writer in a process of its own that has made its temporary file and
+// written into it; it commits when told, or is killed there.
+class WriterProcess {
+public:
+    WriterProcess(const std::string& path, const std::string& content) {
+        if (::pipe(ready_) != 0 || ::pipe(go_) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            AtomicFileWriter writer(path);
+            writer.write(content);
+            char byte = 1;
+            if (::write(ready_[1], &byte, 1) != 1 || ::read(go_[0], &byte, 1) != 1) std::_Exit(1);
+            writer.commit();
+            std::_Exit(0);
+        }
+        char byte = 0;
+        if (::read(ready_[0], &byte, 1) != 1) throw std::runtime_error("the writer did not start");
+    }
+    ~WriterProcess() {
+        if (pid_ > 0) end(SIGKILL);
+        for (const int fd : {ready_[0], ready_[1], go_[0], go_[1]}) ::close(fd);
+    }
+    WriterProcess(const WriterProcess&) = delete;
+    WriterProcess& operator=(const WriterProcess&) = delete;
+
+    // Its exit status once it has committed.
+    int commit() {
+        const char byte = 1;
+        if (::write(go_[1], &byte, 1) != 1) return -1;
+        return end(0);
+    }
+    void kill() { end(SIGKILL); }
+
+private:
+    int end(int signal) {
+        if (signal) ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t pid_ = -1;
+    int ready_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+};
+
+// Files beside `directory`'s entries `before`.
+std::set<std::string> added_to(const std::string& directory, const std::set<std::string>& before) {
+    std::set<std::string> added;
+    for (const std::string& name : entries_of(directory)) {
+        if (!before.count(name)) added.insert(name);
+    }
+    return added;
+}
+
 }  // namespace
+
+// What the start removes beside each of the program's files: the temporary
+// file of a writer that was killed, not that of one still at work in another
+// program, whose commit then goes through; beside a link's target too.
+TEST(AbandonedTemporaryFiles, AtTheStartOnlyThoseNoRunningWriterHoldsGo) {
+    TempDir dir;
+    const std::string path = dir.file("f.json");
+    write_text_file(path, "old");
+    const std::set<std::string> before = entries_of(dir.path());
+
+    WriterProcess killed(path, "half");
+    killed.kill();
+    const std::set<std::string> abandoned = added_to(dir.path(), before);
+    ASSERT_EQ(abandoned.size(), 1u);
+    WriterProcess live(path, "from the live writer");
+    const std::set<std::string> both = added_to(dir.path(), before);
+    ASSERT_EQ(both.size(), 2u);
+
+    std::filesystem::create_symlink("f.json", dir.file("link.json"));
+    remove_abandoned_temporaries(dir.file("link.json"));
+    std::set<std::string> left = added_to(dir.path(), before);
+    left.erase("link.json");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(abandoned.count(*left.begin()), 0u) << "the killed writer's file is still there";
+
+    EXPECT_EQ(live.commit(), 0);
+    EXPECT_EQ(read_text_file(path), "from the live writer");
+    EXPECT_EQ(added_to(dir.path(), before), std::set<std::string>{"link.json"});
+}
