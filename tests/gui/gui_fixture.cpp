@@ -252,14 +252,11 @@ bool GuiTest::wait_for(const std::function<bool()>& condition, const std::string
     bool met = condition();
     while (!met && !passed && std::chrono::steady_clock::now() <= deadline) {
         // One turn of the loop: an event, or the idle work (layout, drawing)
-        // when none is ready. The timer only bounds how long the turn may
-        // sleep, so that a state that comes without an event of this
-        // program's (a window the window manager moved, say) is asked about
-        // again soon; nothing waits for it to fire.
-        const Tcl_TimerToken wake = Tcl_CreateTimerHandler(
-            5, [](ClientData) {}, nullptr);
+        // when none is ready. While the test waits, the fixture's event
+        // source bounds how long the turn may sleep (WindowWatch), so that a
+        // state that comes without an event of this program's (a window the
+        // window manager moved, say) is asked about again soon.
         Tcl_DoOneEvent(TCL_ALL_EVENTS);
-        Tcl_DeleteTimerHandler(wake);
         met = condition();
     }
     waiting_ = waiting_before;
