@@ -256,6 +256,17 @@ void Interp::report(std::string_view what, std::string_view why, const std::exce
     reporting_ = false;
 }
 
+Interp::XWindowRef Interp::x_window_of(const std::string& path) {
+    const Tk_Window main = Tk_MainWindow(interp_);
+    if (!main) return {};
+    const Tk_Window window = Tk_NameToWindow(interp_, path.c_str(), main);
+    if (!window) {
+        Tcl_ResetResult(interp_);
+        return {};
+    }
+    return {Tk_Display(window), Tk_WindowId(window)};
+}
+
 std::string Interp::qualified(std::string_view name) const { return namespace_ + "::" + std::string(name); }
 
 std::string Interp::numbered(std::string_view prefix) { return std::string(prefix) + std::to_string(++next_name_); }

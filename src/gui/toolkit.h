@@ -101,6 +101,15 @@ public:
         return static_cast<int>(call("winfo", what, window, more...).to_int(interp_));
     }
 
+    // The X display and window of the Tk window `path`, for what only Xlib
+    // can ask (the window manager's frame); a null display before Tk has
+    // made the window.
+    struct XWindowRef {
+        void* display = nullptr;  // Xlib's Display, whose header stays out of here
+        unsigned long window = 0;
+    };
+    XWindowRef x_window_of(const std::string& path);
+
     // `name` in the program's own namespace: "<command_namespace>::<name>".
     std::string qualified(std::string_view name) const;
 

@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <tk.h>
 
 namespace {
 
@@ -13,14 +12,8 @@ struct XWindow {
 
 // The X window of the Tk window `path`; none before Tk has made it.
 XWindow x_window_of(tk::Interp& interp, const std::string& path) {
-    const Tk_Window main = Tk_MainWindow(interp.get());
-    if (!main) return {};
-    const Tk_Window window = Tk_NameToWindow(interp.get(), path.c_str(), main);
-    if (!window) {
-        Tcl_ResetResult(interp.get());
-        return {};
-    }
-    return {Tk_Display(window), Tk_WindowId(window)};
+    const tk::Interp::XWindowRef ref = interp.x_window_of(path);
+    return {static_cast<Display*>(ref.display), static_cast<Window>(ref.window)};
 }
 
 // The parent of `window`; None for the root window.
