@@ -183,6 +183,8 @@ nlohmann::ordered_json make_record(Random& random, long long id) {
 
 }  // namespace
 
+// An exception ends the run with its report.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: " << argv[0] << " COUNT FILE\n";

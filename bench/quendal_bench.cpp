@@ -469,6 +469,7 @@ void measure(benchmark::State& state, const std::string& figure, const std::func
     state.SetIterationTime(ms / 1000.0);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one registration per figure, in a row
 void register_benchmarks() {
     const auto add = [](const char* name, int reps, auto body) {
         benchmark::RegisterBenchmark(name, body)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -732,7 +733,7 @@ double fresh_program_start() {
 
 // The table's rows for tk_floor.tcl, written once: one Tcl list in a file.
 std::string write_rows_file(const AddressList& records) {
-    const std::string rows_file = setup.work + "/rows.tcl";
+    std::string rows_file = setup.work + "/rows.tcl";
     write_text(rows_file, rows_of(records).str());
     return rows_file;
 }
@@ -799,6 +800,7 @@ std::string ms_text(double ms) { return ms >= 100 ? fixed(ms, 0) : ms >= 10 ? fi
 // Whether a figure meets its target at this size; "" when it has none there.
 // Every command of the window: at most 20 ms up to 10000 addresses, at most
 // 150 ms at 100000; the start within 1.1 x its floor.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case per figure, read as a list
 std::string verdict(const std::string& key, double ms, double ratio, long long records, const Json& result) {
     const auto met = [](bool yes, const std::string& target) {
         return std::string(yes ? "met" : "MISSED") + " " + target;
@@ -942,9 +944,13 @@ void print_table(const std::vector<Json>& results) {
 
 }  // namespace
 
+// An exception ends the run with its report, as a failed check does. The
+// options are one case each, read as a list.
+// NOLINTNEXTLINE(bugprone-exception-escape,readability-function-cognitive-complexity)
 int main(int argc, char** argv) {
     // Own options first; the rest goes to the benchmark library.
     std::vector<char*> rest{argv[0]};
+    rest.reserve(static_cast<std::size_t>(argc));
     std::string results_file;
     std::string only = ".";
     std::vector<std::string> tables;
@@ -975,13 +981,14 @@ int main(int argc, char** argv) {
             peak_once_file = value();
             peak_once_records = std::stoul(value());
         } else if (arg == "--table") {
-            while (i + 1 < argc) tables.push_back(argv[++i]);
+            while (i + 1 < argc) tables.emplace_back(argv[++i]);
         } else
             rest.push_back(argv[i]);
     }
     if (!tables.empty()) {
         std::vector<Json> results;
-        for (const std::string& file : tables) results.push_back(Json::parse(read_text(file)));
+        results.reserve(tables.size());
+        for (const std::string& file : tables) results.emplace_back(Json::parse(read_text(file)));
         print_table(results);
         return 0;
     }

@@ -116,6 +116,7 @@ std::string wide_header_csv() {
 
 // One row of ten million separators among rows of addresses.
 std::string separators_csv() {
+    // NOLINTNEXTLINE(bugprone-string-constructor): ten million are the point
     std::string text = "Name;Ort\nAnna Muster;Dresden" + std::string(10'000'000, ';') + "\n";
     for (std::size_t i = 0; text.size() < hostile_size; ++i) text += "Bert " + std::to_string(i) + ";Leipzig\n";
     return text;
@@ -225,7 +226,7 @@ void BM_ImportVcards(benchmark::State& state) {
         app->populate_table();
         app->interp().update();
         state.PauseTiming();
-        if (app->addresses().size() != 2 * address_count) state.SkipWithError("not every card was imported");
+        if (addresses().size() != 2 * address_count) state.SkipWithError("not every card was imported");
         state.ResumeTiming();
     }
     state.SetLabel(std::to_string(address_count) + " vCards into " + std::to_string(address_count));
@@ -266,7 +267,7 @@ void BM_ImportHostile(benchmark::State& state) {
         app->populate_table();
         app->interp().update();
         state.PauseTiming();
-        if (app->addresses().size() <= 1000) state.SkipWithError("nothing was imported");
+        if (addresses().size() <= 1000) state.SkipWithError("nothing was imported");
         state.SetLabel(hostile_names[shape] + ", 10 MB (aim: under 10 s): " + message);
         state.ResumeTiming();
     }

@@ -130,6 +130,11 @@ std::vector<NamedBackup> backups_in(Disk& disk, const std::string& folder) {
     return backups;
 }
 
+bool same_second(const BackupName& a, const BackupName& b) {
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) ==
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+
 std::string directory_of(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -225,6 +230,11 @@ private:
         time_ = backups_.clock_.now();
         folder_ = backups_.make_folder(address_file_);
         BackupName name = name_at(time_, 1);
+        // After the newest of the same second, also when the rotation has
+        // removed the first ones of it: a name of its own that sorts last.
+        for (const NamedBackup& kept : backups_in(disk, folder_)) {
+            if (same_second(kept.name, name)) name.sequence = std::max(name.sequence, kept.name.sequence + 1);
+        }
         struct stat st;
         for (;; ++name.sequence) {
             backup_ = join_path(folder_, file_name_of(name));

@@ -389,6 +389,22 @@ TEST(Backups, BackupsOfTheSameSecondKeepNamesOfTheirOwn) {
     EXPECT_EQ(s.contents(), (std::vector<std::string>{versions[1], versions[0], file_of({"Anna"})}));
 }
 
+// More of them than the rotation keeps: the ones it removed first do not
+// give their names to later ones, which would sort before the backups kept.
+TEST(Backups, BackupsOfTheSameSecondBeyondTheRotationStayInTheirOrder) {
+    Scene s;
+    write_text_file(s.file(), file_of({"Anna"}));
+    JSONConnector store(*s.config, real_disk(), s.backups.get());
+    std::vector<std::string> versions;
+    for (int i = 0; i < 25; ++i) {
+        versions.push_back(file_of({"Version " + std::to_string(i)}));
+        store.restore(versions.back(), "Test");
+    }
+    // Anna and versions 0 to 23 were backed up; the newest twenty stay.
+    const std::vector<std::string> expected(versions.rbegin() + 1, versions.rbegin() + 21);
+    EXPECT_EQ(s.contents(), expected);
+}
+
 // At a start with a damaged address file: the newest backup that reads is
 // offered, the damaged file keeps a name with the time, and the backup takes
 // its place; a restore that fails gives the damaged file its name back.
