@@ -61,6 +61,16 @@ void compare_all(const TableRows& table, const AddressSnapshot& next, TablePlan&
 
 TablePlan plan_table_refresh(const TableRows& table, const AddressSnapshot& next) {
     TablePlan plan;
+    if (next.change.rows_stay && table.holds_list(next.change.from) && table.shown_rows().size() == next.shown.size()) {
+        // The rows keep their places: only the changed ones show new texts.
+        compare_change(table, next, plan);
+        if (plan.deleted.empty() && plan.inserted.empty()) {
+            plan.shown = table.shown_rows();
+            plan.reorder = false;
+            return plan;
+        }
+        plan = TablePlan{};
+    }
     plan.shown.reserve(next.shown.size());
     for (const std::uint32_t place : next.shown) plan.shown.push_back(id_of(next.at(place)));
     if (table.holds_list(next.list)) {
