@@ -1,6 +1,7 @@
 #include "model/address_book.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -8,6 +9,8 @@
 #include <utility>
 
 #include "export/label_export.h"
+#include "store/address_file.h"
+#include "store/connector.h"
 #include "store/model.h"
 
 // Taking a snapshot must not fail once the file is written.
@@ -58,7 +61,7 @@ bool same_ids_in_same_places(const AddressList& a, const AddressList& b) {
 
 // What a change needs to take its snapshot once the file is written.
 struct AddressBook::Written {
-    std::optional<RecordedChange> change;  // for the listener, when there is one
+    std::optional<RecordedChange> change;  // the step it makes, when it makes one
 };
 
 AddressBook::AddressBook(Model& model) : model_(model) {}
@@ -171,7 +174,7 @@ RecordPlaces AddressBook::shown_in_file_order(std::optional<std::uint32_t> dropp
 void AddressBook::take_written(AddressSnapshot& next, Written& written) noexcept {
     next.list = model_.last_list();
     snapshot_ = std::move(next);
-    if (listener_ && written.change) listener_(std::move(*written.change));
+    tell(written);
 }
 
 // The change was made to a file that another program had changed meanwhile:
@@ -186,7 +189,7 @@ void AddressBook::take_file_as_written(Written& written) {
     next.shown = shown_of(*next.list, next.order, next.view);
     next.counts = count_address_records(*next.list);
     snapshot_ = std::move(next);
-    if (listener_ && written.change) listener_(std::move(*written.change));
+    tell(written);
 }
 
 // After a change that lent the store the snapshot's list: the snapshot made
@@ -201,7 +204,7 @@ void AddressBook::take_change(AddressSnapshot& next, Written& written) {
     }
 }
 
-void AddressBook::insert_record() {
+void AddressBook::insert_now() {
     AddressList added;
     const FreeOnExit free_added{added};
     added.push_back(new_address());
@@ -213,17 +216,17 @@ void AddressBook::insert_record() {
     next.counts = snapshot_.counts.with(added.front());
     next.change = {snapshot_.list, {}, {static_cast<std::uint32_t>(size)}, false};
     Written written;
-    if (listener_) {
-        written.change = RecordedChange{RecordedChange::Command::insert, {}, added};
-        // Its id, which the store gives it, goes last, as the store puts it.
-        written.change->after.front()[std::string(record_key::record_id)] = RecordId{0};
-    }
+    written.change.emplace(RecordedChange::Command::insert);
+    written.change->after.push_back(added.front());
+    written.change->places.push_back(static_cast<std::uint32_t>(size));
+    // Its id, which the store gives it, goes last, as the store puts it.
+    written.change->after.front()[std::string(record_key::record_id)] = RecordId{0};
     const RecordId id = model_.create_new(added.front(), &snapshot_.list);
-    if (written.change) written.change->after.front()[std::string(record_key::record_id)] = id;
+    written.change->after.front()[std::string(record_key::record_id)] = id;
     take_change(next, written);
 }
 
-void AddressBook::delete_by_id(RecordId record_id) {
+void AddressBook::delete_now(RecordId record_id) {
     const AddressList& list = *snapshot_.list;
     const AddressRecord* record = find_record(list, record_id);
     std::optional<std::uint32_t> dropped;
@@ -235,12 +238,16 @@ void AddressBook::delete_by_id(RecordId record_id) {
     next.counts = record ? snapshot_.counts.without(*record) : snapshot_.counts;
     next.change = {snapshot_.list, {record_id}, {}, false};
     Written written;
-    if (listener_ && record) written.change = RecordedChange{RecordedChange::Command::remove, {*record}, {}};
+    if (record) {
+        written.change.emplace(RecordedChange::Command::remove);
+        written.change->before.push_back(*record);
+        written.change->places.push_back(*dropped);
+    }
     model_.delete_by_id(record_id, &snapshot_.list);
     take_change(next, written);
 }
 
-void AddressBook::toggle_active(std::vector<RecordId> ids) {
+void AddressBook::toggle_now(std::vector<RecordId>& ids) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     const AddressList& list = *snapshot_.list;
@@ -268,10 +275,9 @@ void AddressBook::toggle_active(std::vector<RecordId> ids) {
     next.change.from = snapshot_.list;
     next.change.rows_stay = true;
     Written written;
-    if (listener_) {
-        written.change = RecordedChange{RecordedChange::Command::toggle, {}, toggled};
-        for (const std::uint32_t place : next.change.placed) written.change->before.push_back(list[place]);
-    }
+    written.change.emplace(RecordedChange::Command::toggle);
+    written.change->after = copy_records(toggled);
+    for (const std::uint32_t place : next.change.placed) written.change->before.push_back(list[place]);
     model_.update_records(toggled, &snapshot_.list);
     if (!snapshot_.list) {
         take_written(next, written);
@@ -290,15 +296,18 @@ void AddressBook::toggle_active(std::vector<RecordId> ids) {
     next.change = {{}, {}, {}, true};
     next.list = std::move(written_list);
     snapshot_ = std::move(next);
-    if (listener_ && written.change) listener_(std::move(*written.change));
+    tell(written);
 }
 
-void AddressBook::import_records(const std::function<AddressList(const AddressList& in_file)>& make) {
+void AddressBook::import_now(const std::function<AddressList(const AddressList& in_file)>& make) {
     AddressList records;
     const FreeOnExit free_records_made{records};
     {
         // Let go of before the write, which can then take the snapshot's records.
-        const std::shared_ptr<const AddressList> in_file = model_.get_all_shared();
+        // A file gone is no empty list: the window's list is what the
+        // addresses go into, should the user have them written again.
+        const std::shared_ptr<const AddressList> in_file =
+            model_.file_gone() ? snapshot_.list : model_.get_all_shared();
         records = make(*in_file);
     }
     if (records.empty()) return;
@@ -312,11 +321,178 @@ void AddressBook::import_records(const std::function<AddressList(const AddressLi
     next.change.from = snapshot_.list;
     next.change.placed = list_places(size + records.size());
     next.change.placed.erase(next.change.placed.begin(), next.change.placed.begin() + static_cast<long>(size));
-    AddressList added = model_.create_records(std::move(records), &snapshot_.list);
-    const FreeOnExit free_added{added};
+    // Room for the step made before the file is written.
     Written written;
-    if (listener_) written.change = RecordedChange{RecordedChange::Command::import, {}, std::move(added)};
+    written.change.emplace(RecordedChange::Command::import);
+    written.change->places = next.change.placed;
+    written.change->after.reserve(records.size());
+    AddressList added = model_.create_records(std::move(records), &snapshot_.list);
+    for (AddressRecord& record : added) written.change->after.push_back(std::move(record));
     take_change(next, written);
+}
+
+void AddressBook::tell(Written& written) noexcept {
+    if (written.change) history_.record(std::move(*written.change));
+}
+
+void AddressBook::unless_gone(const std::function<void()>& command) {
+    try {
+        command();
+        return;
+    } catch (const AddressFileGone& gone) {
+        if (!gone_file_question_ || !gone_file_question_(gone.file(), snapshot_.list->size())) return;
+    }
+    model_.recreate_gone_file(snapshot_.list);
+    struct Forget {
+        Model& model;
+        ~Forget() { model.recreate_gone_file(nullptr); }
+    } forget{model_};
+    command();
+}
+
+void AddressBook::insert_record() {
+    unless_gone([this] { insert_now(); });
+}
+
+void AddressBook::delete_by_id(RecordId record_id) {
+    unless_gone([this, record_id] { delete_now(record_id); });
+}
+
+void AddressBook::toggle_active(std::vector<RecordId> ids) {
+    unless_gone([this, &ids] { toggle_now(ids); });
+}
+
+void AddressBook::import_records(const std::function<AddressList(const AddressList& in_file)>& make) {
+    unless_gone([this, &make] { import_now(make); });
+}
+
+void AddressBook::save_record(const AddressRecord& record) {
+    unless_gone([this, &record] { save_now(record); });
+}
+
+void AddressBook::restore(const std::function<std::shared_ptr<const AddressList>()>& restore) {
+    unless_gone([this, &restore] { restore_now(restore); });
+}
+
+void AddressBook::undo() {
+    unless_gone([this] { step(true); });
+}
+
+void AddressBook::redo() {
+    unless_gone([this] { step(false); });
+}
+
+// The list the store wrote last shown in file order, as after Insert, from
+// `next`, made for `expected` before the write, where the store's list holds
+// the same records in the same places; else made anew from the store's list.
+void AddressBook::take_in_file_order(AddressSnapshot& next, const AddressList& expected, Written& written) {
+    std::shared_ptr<const AddressList> list = model_.last_list();
+    if (list && *list == expected) {
+        next.list = std::move(list);
+        snapshot_ = std::move(next);
+        tell(written);
+        return;
+    }
+    take_file_as_written(written);
+}
+
+// A snapshot of `list` in file order, made before the file is written.
+AddressSnapshot AddressBook::in_file_order(const AddressList& list) {
+    AddressSnapshot next(nullptr);
+    next.order = list_places(list.size());
+    next.view = view_;
+    next.shown = shown_of(list, next.order, next.view);
+    next.counts = count_address_records(list);
+    return next;
+}
+
+void AddressBook::save_now(const AddressRecord& record) {
+    const std::shared_ptr<const AddressList> now = model_.last_list() ? model_.last_list() : snapshot_.list;
+    const AddressRecord* old = find_record(*now, id_of(record));
+    if (!old) return;
+    AddressList expected;
+    const FreeOnExit free_expected{expected};
+    expected = copy_records(*now);
+    AddressRecord& changed = expected[static_cast<std::size_t>(old - now->data())];
+    free_record(changed);
+    changed = record;
+    fill_text_keys(changed);
+    AddressSnapshot next = in_file_order(expected);
+    Written written;
+    written.change.emplace(RecordedChange::Command::edit);
+    written.change->before.push_back(*old);
+    written.change->after.push_back(changed);
+    AddressList replacement;
+    const FreeOnExit free_replacement{replacement};
+    replacement.push_back(record);
+    model_.update_records(replacement, nullptr);
+    take_in_file_order(next, expected, written);
+}
+
+void AddressBook::restore_now(const std::function<std::shared_ptr<const AddressList>()>& restore) {
+    Written written;
+    written.change.emplace(RecordedChange::Command::restore);
+    const std::shared_ptr<const AddressList> replaced = restore();
+    written.change->whole_before = replaced;
+    written.change->whole_after = model_.last_list();
+    if (!written.change->whole_before || !written.change->whole_after) written.change.reset();
+    take_file_as_written(written);
+}
+
+void AddressBook::step(bool undo) {
+    const RecordedChange* const next_step = undo ? history_.next_undo() : history_.next_redo();
+    if (!next_step) return;
+    const AddressFileEdit edit = undo ? undo_edit(*next_step) : redo_edit(*next_step);
+    // What the file will hold, from the list the store read or wrote last.
+    const std::shared_ptr<const AddressList> now = model_.last_list() ? model_.last_list() : snapshot_.list;
+    AddressList expected;
+    const FreeOnExit free_expected{expected};
+    bool predicted = true;
+    try {
+        expected = copy_records(*now);
+        apply_edit(expected, edit, "");
+    } catch (const EditConflict&) {
+        // Another program's file may still allow it: the store decides.
+        predicted = false;
+    }
+    AddressSnapshot next = predicted ? in_file_order(expected) : AddressSnapshot(nullptr);
+    try {
+        model_.apply_edit(edit, nullptr);
+    } catch (const EditConflict& conflict) {
+        const AddressRecord* record = record_of_step(*next_step, conflict.id());
+        const std::string what = step_text(*next_step);
+        const std::string address = record ? "Die Adresse " + address_title(*record) : "Eine Adresse";
+        if (undo) {
+            history_.drop_undo_steps();
+            throw UndoRefused("Rückgängig nicht möglich",
+                              address + " wurde inzwischen geändert oder gelöscht. „" + what +
+                                  "“ lässt sich nicht mehr rückgängig machen, die Schritte davor auch nicht.");
+        }
+        history_.drop_redo_steps();
+        throw UndoRefused("Wiederholen nicht möglich", address + " wurde inzwischen geändert oder gelöscht. „" + what +
+                                                           "“ lässt sich nicht mehr wiederholen.");
+    }
+    if (undo) {
+        history_.undone();
+    } else {
+        history_.redone();
+    }
+    Written written;
+    if (predicted) {
+        take_in_file_order(next, expected, written);
+    } else {
+        take_file_as_written(written);
+    }
+}
+
+std::string AddressBook::undo_text() const {
+    const RecordedChange* next_step = history_.next_undo();
+    return next_step ? step_text(*next_step) : std::string();
+}
+
+std::string AddressBook::redo_text() const {
+    const RecordedChange* next_step = history_.next_redo();
+    return next_step ? step_text(*next_step) : std::string();
 }
 
 // ------------------------------------------------------------ what the table shows

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,20 +20,23 @@
 #include "model/address_choice.h"
 #include "model/address_snapshot.h"
 #include "model/search_index.h"
+#include "model/undo_history.h"
 #include "record/address_record.h"
 #include "record/count.h"
 #include "record/record_order.h"
 
 class Model;
 
-// A change that a command made to the address file, as taking it back
-// would need it: the records it changed or dropped as they were before, and
-// the records it added or put in their place as it wrote them.
-struct RecordedChange {
-    enum class Command { insert, remove, toggle, import };
-    Command command;
-    AddressList before;
-    AddressList after;
+// An undo or redo that the address file no longer allows: the address it
+// names was changed or removed since. Its text is what the user reads.
+class UndoRefused : public std::runtime_error {
+public:
+    UndoRefused(std::string title, const std::string& message)
+        : std::runtime_error(message), title_(std::move(title)) {}
+    const std::string& title() const noexcept { return title_; }
+
+private:
+    std::string title_;
 };
 
 class AddressBook {
@@ -40,14 +45,16 @@ public:
     // the model takes it: the window makes its table ready for it there.
     // When it throws, the model keeps the snapshot it has.
     using Ready = std::function<void(const AddressSnapshot& next)>;
-    // Told of each change once it is written and the snapshot taken. It must
-    // not throw.
-    using ChangeListener = std::function<void(RecordedChange&& change)>;
+    // Asked when a command finds the address file gone that the window
+    // read or wrote last with addresses: whether the window's `addresses`
+    // go back into `file`, with the command made. Without it, or with a no,
+    // nothing is written and the snapshot stays.
+    using GoneFileQuestion = std::function<bool(const std::string& file, std::size_t addresses)>;
 
     explicit AddressBook(Model& model);
+    void set_gone_file_question(GoneFileQuestion question) { gone_file_question_ = std::move(question); }
 
     const AddressSnapshot& snapshot() const noexcept { return snapshot_; }
-    void set_change_listener(ChangeListener listener) { listener_ = std::move(listener); }
 
     // The heading the table counts as sorted by, and whether descending: a
     // click on it turns the direction round, a click on another heading
@@ -85,6 +92,27 @@ public:
     // as the file holds it now (an import leaves out what is there already).
     // None: nothing is written.
     void import_records(const std::function<AddressList(const AddressList& in_file)>& make);
+    // The edit dialog's Save: the record in the place of the one with its
+    // id, the table then in file order. Nothing is written when the file
+    // holds no record with that id.
+    void save_record(const AddressRecord& record);
+    // A backup put in the file's place by `restore`, which returns the list
+    // the file held before (JSONConnector::restore); the table then shows
+    // the file in file order.
+    void restore(const std::function<std::shared_ptr<const AddressList>()>& restore);
+
+    // "Rückgängig" and "Wiederholen": the newest step taken back, or the
+    // step taken back last made again, in one rewrite of the file as it is
+    // now; the table then shows the file in file order. Where the file no
+    // longer holds the step's addresses as the step left them, nothing is
+    // written, the step is dropped with those before it (after it, for a
+    // redo), and UndoRefused names the address.
+    void undo();
+    void redo();
+    // What they would do ("Löschen von „Hans Müller“"); empty: nothing.
+    std::string undo_text() const;
+    std::string redo_text() const;
+    const UndoHistory& history() const { return history_; }
 
     // What the table shows, for the commands and the dialogs.
     RecordOrder records_in_table_order() const;  // rows that do not show too
@@ -103,6 +131,19 @@ public:
 
 private:
     struct Written;
+    // Runs `command`; when it finds the file gone, asks, and on a yes runs
+    // it again, writing the window's list with the command made.
+    void unless_gone(const std::function<void()>& command);
+    void insert_now();
+    void delete_now(RecordId record_id);
+    void toggle_now(std::vector<RecordId>& ids);
+    void import_now(const std::function<AddressList(const AddressList& in_file)>& make);
+    void save_now(const AddressRecord& record);
+    void restore_now(const std::function<std::shared_ptr<const AddressList>()>& restore);
+    void step(bool undo);
+    AddressSnapshot in_file_order(const AddressList& list);
+    void take_in_file_order(AddressSnapshot& next, const AddressList& expected, Written& written);
+    void tell(Written& written) noexcept;
     // The file as it is now, in the order of `sort` (none: file order).
     AddressSnapshot read_file(const std::optional<TableSort>& sort);
     RecordPlaces shown_of(const AddressList& list, const RecordPlaces& order, const TableView& view);
@@ -117,5 +158,6 @@ private:
     TableView view_;  // as the window's controls set it, also when the refresh failed
     TableSort last_heading_{{record_key::name}, false};
     SearchIndex search_index_;
-    ChangeListener listener_;
+    GoneFileQuestion gone_file_question_;
+    UndoHistory history_;
 };

@@ -321,6 +321,24 @@ AddressFileEdit::~AddressFileEdit() {
         if (change) free_record(*change);
     }
     free_records(appended_);
+    for (auto& [place, record] : inserted_) free_record(record);
+    for (auto& [id, record] : expected_) {
+        if (record) free_record(*record);
+    }
+}
+
+void AddressFileEdit::insert(std::size_t place, AddressRecord record) {
+    const RecordCheck check = check_record(record);
+    if (check.problem) throw std::invalid_argument(problem_of_address(*check.problem));
+    // Unless the edit drops the record with that id, or expects it already.
+    expected_.try_emplace(check.id, std::nullopt);
+    const auto after = std::upper_bound(inserted_.begin(), inserted_.end(), place,
+                                        [](std::size_t at, const auto& inserted) { return at < inserted.first; });
+    inserted_.emplace(after, place, std::move(record));
+}
+
+void AddressFileEdit::expect(RecordId id, std::optional<AddressRecord> record) {
+    expected_.insert_or_assign(id, std::move(record));
 }
 
 void AddressFileEdit::drop(RecordId id) { changes_.insert_or_assign(id, std::nullopt); }
@@ -340,18 +358,42 @@ void AddressFileEdit::append(AddressRecord record) {
 
 AddressList apply_edit(AddressList& records, const AddressFileEdit& edit, const std::string& source) {
     EditPass pass(edit, source);
+    pass.check_expected(records);
     AddressList changed;
-    changed.reserve(records.size() + 1);
+    AddressList added;
+    // What failed for want of memory is freed without allocating.
+    struct FreeOnFailure {
+        AddressList& changed;
+        AddressList& added;
+        bool done = false;
+        ~FreeOnFailure() {
+            if (done) return;
+            free_records(changed);
+            free_records(added);
+        }
+    } free_on_failure{changed, added};
+    changed.reserve(records.size() + pass.appended_count());
+    const auto& inserted = pass.inserted();
+    std::size_t next_inserted = 0;
+    const auto insert_due = [&](std::size_t up_to) {
+        for (; next_inserted < inserted.size() && inserted[next_inserted].first <= up_to; ++next_inserted)
+            changed.push_back(inserted[next_inserted].second);
+    };
     for (AddressRecord& record : records) {
         const AddressRecord* kept = pass.take(record, id_of(record));
+        if (!kept) continue;
+        insert_due(changed.size());
         if (kept == &record) {
             changed.push_back(std::move(record));
-        } else if (kept) {
+        } else {
             changed.push_back(*kept);
         }
     }
-    AddressList added = pass.appended();
-    changed.insert(changed.end(), added.begin(), added.end());
+    insert_due(static_cast<std::size_t>(-1));
+    added = pass.appended();
+    for (const AddressRecord& record : added) changed.push_back(record);
+    free_records(records);
     records = std::move(changed);
+    free_on_failure.done = true;
     return added;
 }

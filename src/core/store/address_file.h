@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "record/address_record.h"
@@ -86,18 +87,46 @@ public:
     // id that remains plus 1. The record_id goes last, in place of any the
     // record brings along.
     void append(AddressRecord record);
-    // replace() and append() throw std::invalid_argument for a record that
-    // the file could not hold (check_record; append() without the id), so an
-    // edit never writes a file the store would refuse to read.
+    // Puts `record`, with its own id, at `place` in the new list (at its end
+    // where the list is shorter), after the drops and replacements and
+    // before the appended records: a record taken back comes back where it
+    // was. The file must hold no record with its id (as expect(id, nullopt)),
+    // unless the edit expects one, which it then drops or replaces.
+    void insert(std::size_t place, AddressRecord record);
+    // The edit is made only where the file holds the record with `id`
+    // exactly as `record`, member by member (nullopt: no record with `id`);
+    // else it throws EditConflict before anything is written.
+    void expect(RecordId id, std::optional<AddressRecord> record);
+    // replace(), append() and insert() throw std::invalid_argument for a
+    // record that the file could not hold (check_record; append() without
+    // the id), so an edit never writes a file the store would refuse to read.
 
 private:
     friend class EditPass;
     std::unordered_map<RecordId, std::optional<AddressRecord>> changes_;  // nullopt: dropped
     AddressList appended_;
+    std::vector<std::pair<std::size_t, AddressRecord>> inserted_;          // by rising place
+    std::unordered_map<RecordId, std::optional<AddressRecord>> expected_;  // nullopt: absent
+};
+
+// An edit that expected a record to be as it was (or absent), where the
+// file holds it otherwise: nothing was written.
+class EditConflict : public std::runtime_error {
+public:
+    explicit EditConflict(RecordId id)
+        : std::runtime_error("the address file holds record " + std::to_string(id) + " otherwise than expected"),
+          id_(id) {}
+    RecordId id() const noexcept { return id_; }
+
+private:
+    RecordId id_;
 };
 
 // The edit applied to the whole list as read from `source`: `records`
-// becomes the new list. Returns the appended records with their ids.
+// becomes the new list. Returns the appended records with their ids. An edit
+// that finds the records otherwise than it expects them throws EditConflict
+// with `records` as they were; one that runs out of memory may leave them
+// hollow, so that callers apply it to a list of their own.
 AddressList apply_edit(AddressList& records, const AddressFileEdit& edit, const std::string& source);
 
 // Where each record's text ends in a text that is exactly what
@@ -128,6 +157,17 @@ struct RewrittenList {
     // With RecordTransfer::move: for each record of `records`, its place in
     // the old list it was moved from, or not_taken.
     std::vector<std::size_t> taken_from;
+
+    RewrittenList() = default;
+    RewrittenList(RewrittenList&&) = default;
+    RewrittenList& operator=(RewrittenList&&) = default;
+    RewrittenList(const RewrittenList&) = delete;
+    RewrittenList& operator=(const RewrittenList&) = delete;
+    // Frees its records without allocating: it may go because memory ran out.
+    ~RewrittenList() {
+        free_records(records);
+        free_records(added);
+    }
 };
 
 // Whether the new list copies the unchanged records of the old one or moves

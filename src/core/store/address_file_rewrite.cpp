@@ -70,8 +70,20 @@ std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer
     if (taking) result.taken_from.reserve(records.size() + pass.appended_count());
     Loan loan(result, records);
     bool as_written = true;  // whether each record reads back as the list holds it
+    pass.check_expected(records);
     const std::optional<std::vector<EditPass::Placed>> placed = pass.changes_by_rising_ids(records);
     std::size_t next_placed = 0;
+    // The records put back, each before the record that would take its place.
+    const auto& inserted = pass.inserted();
+    std::size_t next_inserted = 0;
+    const auto insert_due = [&](std::size_t up_to) {
+        for (; next_inserted < inserted.size() && inserted[next_inserted].first <= up_to; ++next_inserted) {
+            result.records.push_back(inserted[next_inserted].second);
+            if (taking) result.taken_from.push_back(RewrittenList::not_taken);
+            pieces.push_back({&inserted[next_inserted].second, Piece::changed});
+            if (fill_text_keys(result.records.back())) as_written = false;
+        }
+    };
     for (std::size_t i = 0; i < records.size(); ++i) {
         const AddressRecord* kept = &records[i];
         if (!placed) {
@@ -80,6 +92,7 @@ std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer
             kept = (*placed)[next_placed++].kept;
         }
         if (!kept) continue;
+        insert_due(result.records.size());
         if (kept == &records[i]) {
             // No allocation after the reserve: the records move without a copy.
             if (taking) {
@@ -96,6 +109,7 @@ std::optional<RewrittenList> rewrite_edited(AddressList& records, RecordTransfer
             if (fill_text_keys(result.records.back())) as_written = false;
         }
     }
+    insert_due(RewrittenList::not_taken);
     result.added = pass.appended();
     for (const AddressRecord& record : result.added) {
         result.records.push_back(record);

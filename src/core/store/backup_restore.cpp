@@ -42,8 +42,8 @@ std::string difference_text(std::size_t then, std::size_t now) {
     return then > now ? std::to_string(then - now) + " mehr" : std::to_string(now - then) + " weniger";
 }
 
-void restore_backup(JSONConnector& store, const Backup& backup, Disk& disk) {
-    store.restore(backup_text(backup, disk), backup.path);
+std::shared_ptr<const AddressList> restore_backup(JSONConnector& store, const Backup& backup, Disk& disk) {
+    return store.restore(backup_text(backup, disk), backup.path);
 }
 
 std::optional<ReadableBackup> newest_readable_backup(const std::vector<Backup>& backups, Disk& disk) {

@@ -30,7 +30,7 @@ std::string difference_text(std::size_t then, std::size_t now);
 // backed up first (JSONConnector::restore). A backup that is gone or cannot
 // be read throws FileError, one that is no usable address file
 // AddressFileError; nothing is written then.
-void restore_backup(JSONConnector& store, const Backup& backup, Disk& disk = real_disk());
+std::shared_ptr<const AddressList> restore_backup(JSONConnector& store, const Backup& backup, Disk& disk = real_disk());
 
 // A backup that reads as an address file, with its text.
 struct ReadableBackup {

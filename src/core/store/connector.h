@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,20 @@
 
 class AtomicFileWriter;
 class Config;
+
+// A change found the address file that the store read or wrote last, which
+// held addresses, no longer there: it wrote nothing. A file that vanishes is
+// no empty list; whether the addresses go back into it is the user's choice
+// (Connector::recreate_gone_file).
+class AddressFileGone : public std::runtime_error {
+public:
+    explicit AddressFileGone(const std::string& file)
+        : std::runtime_error("Die Adressdatei " + file + " ist nicht mehr da."), file_(file) {}
+    const std::string& file() const noexcept { return file_; }
+
+private:
+    std::string file_;
+};
 
 class Connector {
 public:
@@ -67,6 +82,18 @@ protected:
     virtual RecordId create_new(AddressRecord& record, Lent lent) = 0;
     virtual void update_records(const AddressList& new_records, Lent lent) = 0;
     virtual AddressList create_records(AddressList records, Lent lent) = 0;
+    // The next change, should it find the file gone that it read or wrote
+    // last with addresses, writes `records` (a list the store handed out)
+    // with the change made into a new file, in place of AddressFileGone; a
+    // missing data directory is made when its parent is there. Any later
+    // change refuses again.
+    virtual void recreate_gone_file(std::shared_ptr<const AddressList> records) = 0;
+    // Whether the file read or written last held addresses and is gone now,
+    // without reading it (a read would take it for an empty list).
+    virtual bool file_gone() = 0;
+    // Any edit, in one rewrite (EditConflict when the file does not hold
+    // the records as the edit expects them).
+    virtual void apply_file_edit(const AddressFileEdit& edit, Lent lent) = 0;
 
     Config& config;
 };
@@ -96,7 +123,9 @@ public:
     // first, whenever the last backup was made; without that backup nothing
     // is written. Text that is no usable address file throws
     // AddressFileError, naming `source`, and nothing is written.
-    void restore(const std::string& text, const std::string& source);
+    // Returns the list the file held before, where it could be read (else
+    // the list read or written last, or none).
+    std::shared_ptr<const AddressList> restore(const std::string& text, const std::string& source);
     AddressFileBackups* backups() const { return backups_; }
 
     const std::string& json_file() const { return json_file_; }
@@ -107,8 +136,19 @@ protected:
     RecordId create_new(AddressRecord& record, Lent lent) override;
     void update_records(const AddressList& new_records, Lent lent) override;
     AddressList create_records(AddressList records, Lent lent) override;
+    void recreate_gone_file(std::shared_ptr<const AddressList> records) override {
+        recreate_from_ = std::move(records);
+    }
+    void apply_file_edit(const AddressFileEdit& edit, Lent lent) override { _apply_edit(edit, lent); }
+    bool file_gone() override;
 
 private:
+    // Whether the file read or written last held addresses and is gone now
+    // (`text`: what is there now); throws AddressFileGone unless the caller
+    // gave the list to recreate it from, which the cache then is, the file
+    // counted as never there.
+    void _check_gone(const std::optional<std::string>& text);
+    void _make_data_directory();
     // Every change: the edit applied to the file as it is now, in one pass
     // over its text when it can be, else to the whole list. Returns the
     // appended records with their ids.
@@ -141,4 +181,5 @@ private:
         std::optional<RecordEnds> ends;        // when the text is laid out as the store writes it
     };
     Cache cache_;
+    std::shared_ptr<const AddressList> recreate_from_;  // for the next change alone
 };

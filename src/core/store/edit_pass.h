@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "store/address_file.h"
@@ -40,7 +41,7 @@ public:
     // looked at. Nullopt when one is not found so, and for an edit that
     // appends, whose ids follow the largest of all.
     std::optional<std::vector<Placed>> changes_by_rising_ids(const AddressList& records) const {
-        if (!edit_.appended_.empty()) return std::nullopt;
+        if (!edit_.appended_.empty() || !edit_.inserted_.empty() || !edit_.expected_.empty()) return std::nullopt;
         std::vector<Placed> placed;
         placed.reserve(edit_.changes_.size());
         for (const auto& [id, change] : edit_.changes_) {
@@ -64,7 +65,34 @@ public:
         return added;
     }
 
-    std::size_t appended_count() const { return edit_.appended_.size(); }
+    std::size_t appended_count() const { return edit_.appended_.size() + edit_.inserted_.size(); }
+
+    // The records put back at their places, by rising place.
+    const std::vector<std::pair<std::size_t, AddressRecord>>& inserted() const { return edit_.inserted_; }
+
+    // Throws EditConflict for the first record (in file order, then by id)
+    // that `records` do not hold as the edit expects; before anything changes.
+    void check_expected(const AddressList& records) const {
+        if (edit_.expected_.empty()) return;
+        std::size_t found = 0;
+        for (const AddressRecord& record : records) {
+            const auto expected = edit_.expected_.find(id_of(record));
+            if (expected == edit_.expected_.end()) continue;
+            if (!expected->second || *expected->second != record) throw EditConflict(expected->first);
+            ++found;
+        }
+        const auto present =
+            static_cast<std::size_t>(std::count_if(edit_.expected_.begin(), edit_.expected_.end(),
+                                                   [](const auto& expected) { return expected.second.has_value(); }));
+        if (found == present) return;
+        std::unordered_set<RecordId> held;
+        for (const AddressRecord& record : records) held.insert(id_of(record));
+        std::optional<RecordId> missing;
+        for (const auto& [id, record] : edit_.expected_) {
+            if (record && !held.contains(id) && (!missing || id < *missing)) missing = id;
+        }
+        if (missing) throw EditConflict(*missing);
+    }
 
     // Whether the layout writer takes every record the edit brings; else
     // only dump(4) can write, or refuse, them.
@@ -74,6 +102,9 @@ public:
             if (record && !probe.add(*record)) return false;
         }
         for (const AddressRecord& record : edit_.appended_) {
+            if (!probe.add(record)) return false;
+        }
+        for (const auto& [place, record] : edit_.inserted_) {
             if (!probe.add(record)) return false;
         }
         return true;

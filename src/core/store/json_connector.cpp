@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -121,8 +124,59 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
     if (cache_.records && cache_.file_exists && cache_.ends) {
         if (std::optional<AddressList> added = _rewrite(edit, lent, true)) return std::move(*added);
     }
-    get_all_shared();
+    const std::optional<std::string> text = _read_text();
+    if (!text && recreate_from_ && cache_.file_exists && cache_.records && !cache_.records->empty()) {
+        // The list the caller showed, with the change made, goes into a new
+        // file; should that fail, the store still knows the file held addresses.
+        Cache before = cache_;
+        // Held only weakly meanwhile, so that a lent list's records can move.
+        std::weak_ptr<AddressList> cached;
+        if (before.records == recreate_from_) {
+            cached = before.records;
+            before.records.reset();
+        }
+        try {
+            _check_gone(text);
+            return std::move(_rewrite(edit, lent, false).value());
+        } catch (...) {
+            if (!before.records) before.records = cached.lock();
+            cache_ = std::move(before);
+            throw;
+        }
+    }
+    recreate_from_.reset();
+    _check_gone(text);
+    _take(text);
     return std::move(_rewrite(edit, lent, false).value());  // never nullopt without the copy
+}
+
+void JSONConnector::_check_gone(const std::optional<std::string>& text) {
+    std::shared_ptr<const AddressList> recreate = std::move(recreate_from_);
+    recreate_from_.reset();
+    if (text || !cache_.file_exists || !cache_.records || cache_.records->empty()) return;
+    if (!recreate) throw AddressFileGone(json_file_);
+    _make_data_directory();
+    // A list the store handed out: a change lent it can take its records.
+    cache_ = {false, {}, std::const_pointer_cast<AddressList>(recreate), {}};
+}
+
+bool JSONConnector::file_gone() {
+    if (!cache_.file_exists || !cache_.records || cache_.records->empty()) return false;
+    struct stat st {};
+    return disk_.stat(json_file_, st) != 0 && errno == ENOENT;
+}
+
+void JSONConnector::_make_data_directory() {
+    std::string directory = json_path_;
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    struct stat st {};
+    if (directory.empty() || disk_.stat(directory, st) == 0 || errno != ENOENT) return;
+    const std::size_t slash = directory.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+    // Only the folder itself: a missing parent is the usual missing folder.
+    if (disk_.stat(parent, st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (disk_.mkdir(directory, 0777) != 0 && errno != EEXIST)
+        throw FileError::directory_not_created(directory, errno, "Could not create directory " + directory);
 }
 
 std::optional<AddressList> JSONConnector::_rewrite(const AddressFileEdit& edit, Lent lent, bool copy_from_file) {
@@ -226,14 +280,39 @@ std::unique_ptr<FileReadInOrder> JSONConnector::_open_in_order(FileReadInOrder::
     return open_in_order_if_exists(json_file_, std::move(seen), disk_);
 }
 
-void JSONConnector::restore(const std::string& text, const std::string& source) {
+std::shared_ptr<const AddressList> JSONConnector::restore(const std::string& text, const std::string& source) {
     if (!backups_) throw std::logic_error("a restore needs the backups of the file it replaces");
     AddressList records = parse_address_file(text, source);
     std::shared_ptr<AddressList> list = shared_list(std::move(records));  // before the file is in place
-    const std::unique_ptr<AtomicFileWriter> file = _open_writer(AddressFileBackups::When::always);
-    file->write(text);
-    file->commit();
+    // A file gone is no empty list here either: only the caller's yes
+    // writes the backup in its place.
+    Cache before = cache_;
+    struct stat st {};
+    if (disk_.stat(json_file_, st) != 0 && errno == ENOENT) {
+        _check_gone(std::nullopt);
+    } else {
+        recreate_from_.reset();
+    }
+    std::shared_ptr<const AddressList> replaced = cache_.records;
+    if (cache_.file_exists) {
+        try {
+            _take(_read_text());
+            replaced = cache_.records;
+        } catch (const AddressFileError&) {
+            // A damaged file is replaced all the same.
+            cache_ = before;
+        }
+    }
+    try {
+        const std::unique_ptr<AtomicFileWriter> file = _open_writer(AddressFileBackups::When::always);
+        file->write(text);
+        file->commit();
+    } catch (...) {
+        cache_ = std::move(before);
+        throw;
+    }
     cache_ = {true, fingerprint_of(text), std::move(list), {}};
+    return replaced;
 }
 
 std::unique_ptr<AtomicFileWriter> JSONConnector::_open_writer(AddressFileBackups::When backup) {

@@ -38,6 +38,13 @@ public:
     AddressList create_records(AddressList records, Lent lent) {
         return connector.create_records(std::move(records), lent);
     }
+    // The next change writes `records` with the change made, should it find
+    // the file gone (Connector::recreate_gone_file).
+    void apply_edit(const AddressFileEdit& edit, Lent lent) { connector.apply_file_edit(edit, lent); }
+    bool file_gone() { return connector.file_gone(); }
+    void recreate_gone_file(std::shared_ptr<const AddressList> records) {
+        connector.recreate_gone_file(std::move(records));
+    }
 
 private:
     Connector& connector;

@@ -111,6 +111,8 @@ struct BookCommand {
     // command must read it anew.
     std::optional<AddressList> file_changed;
     std::function<void(AddressBook&)> run;
+    // The file removed after `before`, as a pulled stick removes it.
+    bool file_removed = false;
     friend std::ostream& operator<<(std::ostream& out, const BookCommand& command) { return out << command.what; }
 };
 
@@ -122,6 +124,8 @@ inline std::vector<BookCommand> book_commands() {
     changed[0]["aktiv"] = "";
     changed[1]["anzahl"] = "5";
     changed.push_back(address(3, "x", "Dora", "d", "4", "Buchweg"));
+    AddressList changed_but_the_saved = changed;
+    changed_but_the_saved[0] = address(0, "x", "Carla", "neu", "2", "Berg");
     const auto first_display = [](AddressBook& book) { book.first_sort_after_start(); };
     const auto filtered = [](AddressBook& book) {
         book.first_sort_after_start();
@@ -160,6 +164,47 @@ inline std::vector<BookCommand> book_commands() {
          [](AddressBook& book) { book.insert_record(); }},
         {"toggle in a file changed meanwhile", three, first_display, changed,
          [](AddressBook& book) { book.toggle_active({1}); }},
+        {"an edit's save", three, first_display, std::nullopt,
+         // Made beforehand: a temporary record's destruction allocates.
+         [saved = address(1, "", "Anton", "neu", "3", "Chaussee")](AddressBook& book) { book.save_record(saved); }},
+        {"the undo of a delete", three,
+         [](AddressBook& book) {
+             book.first_sort_after_start();
+             book.delete_by_id(1);
+         },
+         std::nullopt, [](AddressBook& book) { book.undo(); }},
+        {"the undo of a toggle under the filter", three,
+         [](AddressBook& book) {
+             book.first_sort_after_start();
+             book.set_filter(true);
+             book.toggle_active({0, 2});
+         },
+         std::nullopt, [](AddressBook& book) { book.undo(); }},
+        {"the undo of an import", three,
+         [imported](AddressBook& book) {
+             book.first_sort_after_start();
+             book.import_records(imported);
+         },
+         std::nullopt, [](AddressBook& book) { book.undo(); }},
+        {"the undo of an edit's save in a file changed meanwhile", three,
+         [](AddressBook& book) {
+             book.first_sort_after_start();
+             book.save_record(address(0, "x", "Carla", "neu", "2", "Berg"));
+         },
+         changed_but_the_saved, [](AddressBook& book) { book.undo(); }},
+        {"the redo of an insert", three,
+         [](AddressBook& book) {
+             book.first_sort_after_start();
+             book.insert_record();
+             book.undo();
+         },
+         std::nullopt, [](AddressBook& book) { book.redo(); }},
+        {"a delete in a file gone, written again", three,
+         [](AddressBook& book) {
+             book.first_sort_after_start();
+             book.set_gone_file_question([](const std::string&, std::size_t) { return true; });
+         },
+         std::nullopt, [](AddressBook& book) { book.delete_by_id(1); }, true},
     };
 }
 
@@ -182,6 +227,7 @@ protected:
         open();
         if (command.before) command.before(*book);
         if (command.file_changed) write_addresses(*command.file_changed);
+        if (command.file_removed) std::filesystem::remove(file());
     }
 
     // `run` runs the command with the n-th failure armed; it returns whether

@@ -425,36 +425,37 @@ TEST_F(AddressBookTest, TheChosenRecordsComeInTheTablesOrder) {
     EXPECT_THROW(book->labels_of_active(), InvalidCountError);
 }
 
-// Each written change is told, with the records before and after it, as
-// taking it back would need them.
-TEST_F(AddressBookTest, EachWrittenChangeIsToldWithItsRecordsBeforeAndAfter) {
-    std::vector<RecordedChange> told;
-    book->set_change_listener([&](RecordedChange&& change) { told.push_back(std::move(change)); });
+// Each written change is kept as a step, with the records before and after
+// it, as taking it back needs them.
+TEST_F(AddressBookTest, EachWrittenChangeIsAStepWithItsRecordsBeforeAndAfter) {
+    using Command = RecordedChange::Command;
     write_addresses({address(0, "x", "A", "a")});
     book->populate_table();
+    const auto newest = [&]() -> const RecordedChange& { return *book->history().next_undo(); };
     book->insert_record();
+    EXPECT_EQ(newest().command, Command::insert);
+    EXPECT_TRUE(newest().before.empty());
+    ASSERT_EQ(newest().after.size(), 1u);
+    EXPECT_EQ(newest().after[0].dump(), R"({"aktiv":"x","firma":"Firma","name":"Name","strasse":"Strasse",)"
+                                        R"("plzort":"Plz/Ort","email":"E-Mail","anzahl":"1","record_id":1})");
+    EXPECT_EQ(newest().places, RecordPlaces{1});
     book->toggle_active({0, 1});
+    EXPECT_EQ(newest().command, Command::toggle);
+    ASSERT_EQ(newest().before.size(), 2u);
+    EXPECT_EQ(text_of(newest().before[0], "aktiv"), "x");
+    EXPECT_EQ(text_of(newest().after[0], "aktiv"), "");
+    EXPECT_EQ(id_of(newest().after[1]), 1);
     book->delete_by_id(0);
+    EXPECT_EQ(newest().command, Command::remove);
+    ASSERT_EQ(newest().before.size(), 1u);
+    EXPECT_EQ(text_of(newest().before[0], "aktiv"), "");
+    EXPECT_EQ(newest().places, RecordPlaces{0});
     book->import_records([](const AddressList&) { return AddressList{{{"name", "Neu"}}}; });
+    EXPECT_EQ(newest().command, Command::import);
+    ASSERT_EQ(newest().after.size(), 1u);
+    EXPECT_EQ(id_of(newest().after[0]), 2);
     book->toggle_active({9});  // writes nothing
-    using Command = RecordedChange::Command;
-    ASSERT_EQ(told.size(), 4u);
-    EXPECT_EQ(told[0].command, Command::insert);
-    EXPECT_TRUE(told[0].before.empty());
-    ASSERT_EQ(told[0].after.size(), 1u);
-    EXPECT_EQ(told[0].after[0].dump(), R"({"aktiv":"x","firma":"Firma","name":"Name","strasse":"Strasse",)"
-                                       R"("plzort":"Plz/Ort","email":"E-Mail","anzahl":"1","record_id":1})");
-    EXPECT_EQ(told[1].command, Command::toggle);
-    ASSERT_EQ(told[1].before.size(), 2u);
-    EXPECT_EQ(text_of(told[1].before[0], "aktiv"), "x");
-    EXPECT_EQ(text_of(told[1].after[0], "aktiv"), "");
-    EXPECT_EQ(id_of(told[1].after[1]), 1);
-    EXPECT_EQ(told[2].command, Command::remove);
-    ASSERT_EQ(told[2].before.size(), 1u);
-    EXPECT_EQ(text_of(told[2].before[0], "aktiv"), "");
-    EXPECT_EQ(told[3].command, Command::import);
-    ASSERT_EQ(told[3].after.size(), 1u);
-    EXPECT_EQ(id_of(told[3].after[0]), 2);
+    EXPECT_EQ(book->history().undo_steps(), 4u);
 }
 
 }  // namespace

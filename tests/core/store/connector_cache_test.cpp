@@ -269,7 +269,6 @@ TEST_F(CacheTest, AChangeOverAFileChangedSinceTheStoreWroteItKeepsTheOtherChange
          false},
         {"records taken away at the end", [](const std::string&) { return format_address_file(addresses(5)); }, false},
         {"laid out otherwise", [](const std::string&) { return AddressRecord(addresses(10)).dump(); }, false},
-        {"removed", [](const std::string&) { return std::nullopt; }, false},
     };
     struct Change {
         const char* what;
@@ -322,6 +321,36 @@ TEST_F(CacheTest, AChangeOverAFileChangedSinceTheStoreWroteItKeepsTheOtherChange
             EXPECT_EQ(changed, read_text_file(file())) << "the same bytes as a fresh store's";
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()), {}), 1) << "no temporary file";
         }
+    }
+}
+
+// A file that held addresses and is gone is no empty list: each change
+// refuses, writes nothing and gives a lent list back; a file that was never
+// there is created.
+TEST_F(CacheTest, AChangeOverAFileGoneSinceTheStoreWroteItWritesNothing) {
+    const std::vector<std::function<void(JSONConnector&, std::shared_ptr<const AddressList>*)>> changes = {
+        [](JSONConnector& s, auto* lent) { Model(s).update_records({address(3, "neu")}, lent); },
+        [](JSONConnector& s, auto* lent) { Model(s).delete_by_id(7, lent); },
+        [](JSONConnector& s, auto* lent) {
+            AddressRecord record{{"name", "neu"}};
+            Model(s).create_new(record, lent);
+        },
+    };
+    for (const auto& change : changes) {
+        std::filesystem::remove(file());
+        JSONConnector writer(*config);
+        writer.create_records(addresses(10));
+        std::shared_ptr<const AddressList> lent = writer.get_all_shared();
+        const AddressList* const lent_list = lent.get();
+        std::filesystem::remove(file());
+        EXPECT_THROW(change(writer, &lent), AddressFileGone);
+        EXPECT_EQ(lent.get(), lent_list);
+        EXPECT_FALSE(path_exists(file()));
+        EXPECT_THROW(change(writer, &lent), AddressFileGone) << "and again, until the user decides";
+        // Read as gone, the file is no longer one that held addresses.
+        EXPECT_TRUE(writer.get_all().empty());
+        change(writer, nullptr);
+        EXPECT_TRUE(path_exists(file()));
     }
 }
 
