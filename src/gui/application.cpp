@@ -87,6 +87,8 @@ bool Application::start() {
     if (!lock_data_directory()) return false;
     model = std::make_unique<Model>(*connector_);
     book_ = std::make_unique<AddressBook>(*model);
+    book_->set_gone_file_question(
+        [this](const std::string& file, std::size_t addresses) { return write_gone_file_again(file, addresses); });
     load_config();
     if (!tcl.window_exists(".")) return false;  // closed during the start-up check
     csv_file = join_path(csv_path, csv_file_name);
@@ -200,6 +202,8 @@ void Application::build_menu_bar() {
     commands.file_commands.push_back(
         {"Frühere Stände…", bind_command("show_backups", "Frühere Stände", [this](tk::Args) { show_backups(); }), ""});
     commands.quit = root->qualified("on_close");
+    commands.undo = bind_command("undo", "Rückgängig", [this](tk::Args) { undo(); });
+    commands.redo = bind_command("redo", "Wiederholen", [this](tk::Args) { redo(); });
     commands.guide = bind_command("show_guide", "Erste Schritte", [this](tk::Args) { show_guide(); });
     commands.about = bind_command("show_about", "Über", [this](tk::Args) { show_about(); });
     ::build_menu_bar(*root, commands);
@@ -217,12 +221,25 @@ void Application::refresh(const std::function<void(const AddressBook::Ready&)>& 
     if (!prepared) return;  // a command that took no snapshot
     table->show(*prepared);
     update_status_bar();
+    update_edit_menu();
 }
 
 void Application::show_snapshot(bool clear_selection) {
     AddressTable::Prepared prepared = table->prepare(book_->snapshot());
     table->show(prepared, clear_selection);
     update_status_bar();
+    update_edit_menu();
+}
+
+void Application::update_edit_menu() { show_undo_and_redo(*root, book_->undo_text(), book_->redo_text()); }
+
+bool Application::write_gone_file_again(const std::string& file, std::size_t addresses) {
+    const std::string which =
+        addresses == 1 ? "Soll die 1 Adresse" : "Sollen die " + std::to_string(addresses) + " Adressen";
+    return prompts_->ask_yes_no("Adressdatei fehlt",
+                                "Die Adressdatei " + file + " ist nicht mehr da. " + which +
+                                    " aus dem Fenster wieder in diese Datei geschrieben werden?",
+                                ".");
 }
 
 void Application::populate_table(bool reload) {
@@ -315,6 +332,32 @@ void Application::toggle_active() {
     if (ids.empty()) return;
     book_->toggle_active(std::move(ids));
     show_snapshot();
+}
+
+void Application::undo() { undo_or_redo(true); }
+
+void Application::redo() { undo_or_redo(false); }
+
+void Application::undo_or_redo(bool undo) {
+    try {
+        if (undo) {
+            book_->undo();
+        } else {
+            book_->redo();
+        }
+    } catch (const UndoRefused& refused) {
+        update_edit_menu();
+        prompts_->show_error(refused.title(), refused.what(), ".");
+        return;
+    }
+    show_snapshot();
+}
+
+DialogOwner::Saved Application::save_shown_record(const std::string& address_file, const AddressRecord& record) {
+    if (address_file != connector_->json_file()) return Saved::not_shown;
+    const bool written = book_->save_record(record);
+    show_snapshot();
+    return written ? Saved::saved : Saved::declined;
 }
 
 void Application::show_about() {

@@ -100,6 +100,12 @@ public:
     void insert_record();
     void delete_record();
     void toggle_active();
+    // "Bearbeiten" → "Rückgängig" (Ctrl+Z) and "Wiederholen" (Ctrl+Y,
+    // Ctrl+Shift+Z): the model's step, or the warning why the file no longer
+    // allows it.
+    void undo();
+    void redo();
+    Saved save_shown_record(const std::string& address_file, const AddressRecord& record) override;
     void export_csv();
     // "Etiketten drucken…": the print dialog, with what the table shows.
     void print_labels();
@@ -127,7 +133,8 @@ public:
     // Adds the addresses, built as "Insert" builds one, those without a name,
     // those without an address (unless `options` take them in) and those
     // already in the file left out, in one rewrite of the address file.
-    // Returns what the user is told.
+    // Returns what the user is told; nothing when the user would not have a
+    // vanished address file written again, and nothing was written.
     std::string import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options);
 
     // "Frühere Stände…": the backups of the address file, one of which the
@@ -168,6 +175,11 @@ private:
     void refresh(const std::function<void(const AddressBook::Ready&)>& command);
     // After a command that wrote the file: they show the model's snapshot.
     void show_snapshot(bool clear_selection = true);
+    // The menu's undo and redo as the model's history has them.
+    void update_edit_menu();
+    // Asks whether the window's addresses go back into a vanished file.
+    bool write_gone_file_again(const std::string& file, std::size_t addresses);
+    void undo_or_redo(bool undo);
     // The checks before the labels are made, the same for the export and
     // for printing: the number of labels the active addresses make, their
     // counts all checked, or nullopt when none are to be made.

@@ -13,8 +13,10 @@ void Application::show_backups() {
     AddressFileBackups* backups = connector_->backups();
     if (!backups) return;
     open_dialog(std::make_unique<BackupDialog>(*this, *root, summarize_backups(backups->list(connector_->json_file())),
-                                               book_->snapshot().list->size(),
-                                               [this](const Backup& backup) { restore_backup(*connector_, backup); }));
+                                               book_->snapshot().list->size(), [this](const Backup& backup) {
+                                                   book_->restore([&] { return restore_backup(*connector_, backup); });
+                                                   show_snapshot();
+                                               }));
 }
 
 void Application::first_display() {

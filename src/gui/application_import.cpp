@@ -37,11 +37,11 @@ ImportDialog* Application::open_import_dialog(const std::string& file) {
 std::string Application::import_records(const std::vector<ImportedAddress>& addresses, ImportOptions options) {
     std::string message;
     // Built against the file: the duplicates are those of the file, whatever the table shows.
-    book_->import_records([&](const AddressList& in_file) {
+    const bool written = book_->import_records([&](const AddressList& in_file) {
         ImportResult result = build_import(addresses, in_file, options);
         message = import_message(result);
         return std::move(result.records);
     });
     show_snapshot();
-    return message;
+    return written ? message : std::string();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prompts.h"
+#include "record/address_record.h"
 #include "toolkit.h"
 
 // What a dialog needs of the window that opened it: the main window
@@ -17,6 +18,12 @@ public:
     virtual void populate_table(bool reload = true) = 0;
     // Whether the main table exists yet (not while the start-up check runs).
     virtual bool table_built() const = 0;
+    // The edit dialog's Save: when `address_file` is the file the table
+    // shows, the main window's model saves `record` there (a step that can
+    // be undone), unless the user would not have a vanished file written
+    // again; else (not_shown) the dialog saves it itself.
+    enum class Saved { not_shown, saved, declined };
+    virtual Saved save_shown_record(const std::string& address_file, const AddressRecord& record) = 0;
     // What the dialogs ask and tell the user through.
     virtual Prompts& prompts() = 0;
     // Told once per dialog: its window is gone and none of its handlers runs

@@ -107,6 +107,14 @@ void EditRecord::_update() {
     record[std::string(record_key::record_id)] = record_id.get();
     const std::array<tk::TextVar*, 7> inputs = texts();
     for (size_t i = 0; i < inputs.size(); ++i) record[std::string(text_keys[i])] = inputs[i]->get();
-    model.update_record(record);
+    switch (parent.save_shown_record(model.json_file(), record)) {
+        case DialogOwner::Saved::not_shown:
+            model.update_record(record);
+            break;
+        case DialogOwner::Saved::saved:
+            break;
+        case DialogOwner::Saved::declined:
+            return;  // nothing written: the inputs stay
+    }
     close_window();
 }

@@ -245,6 +245,7 @@ void ImportDialog::import() {
         prompts().show_error(std::string(import_error_title), error.what(), top);
         return;
     }
+    if (message.empty()) return;  // nothing written, as the user chose: the dialog stays
     close_window();
     prompts().show_info("Import abgeschlossen", message, ".");
 }

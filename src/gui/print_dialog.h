@@ -73,6 +73,7 @@ private:
     // DialogOwner, for the dialogs this one opens.
     void populate_table(bool) override {}
     bool table_built() const override { return false; }
+    Saved save_shown_record(const std::string&, const AddressRecord&) override { return Saved::not_shown; }
     void dialog_gone() override;
     Prompts& prompts() override { return Window::prompts(); }
 

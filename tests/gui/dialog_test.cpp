@@ -48,6 +48,7 @@ struct RecordingOwner : DialogOwner {
     NoPrompts no_prompts;
     void populate_table(bool) override { ++refreshes; }
     bool table_built() const override { return built; }
+    Saved save_shown_record(const std::string&, const AddressRecord&) override { return Saved::not_shown; }
     void dialog_gone() override { ++gone; }
     Prompts& prompts() override { return no_prompts; }
 };

@@ -265,13 +265,17 @@ TEST_F(EditRecordTest, AFailedSaveIsReportedAndTheDialogKeepsTheInput) {
     const std::string dialog = open_by_double_click("0");
     ASSERT_FALSE(dialog.empty());
     type_into(dialog, "name", "Getippt");
-    std::filesystem::remove_all(data_dir.path());  // nowhere to write to
+    // A plain file where the data directory was: nowhere to write to.
+    std::filesystem::remove_all(data_dir.path());
+    write_text_file(data_dir.path(), "");
+    answer_next_message_box("yes");
     answer_next_message_box("ok");
     click_button(dialog + ".buttons.save");
     settle();
-    ASSERT_EQ(message_boxes.size(), 1u);
-    EXPECT_EQ(message_boxes[0].title, "Unerwarteter Fehler");
-    EXPECT_NE(message_boxes[0].message.find(data_dir.path()), std::string::npos) << message_boxes[0].message;
+    ASSERT_EQ(message_boxes.size(), 2u);
+    EXPECT_EQ(message_boxes[0].title, "Adressdatei fehlt");
+    EXPECT_EQ(message_boxes[1].title, "Unerwarteter Fehler");
+    EXPECT_NE(message_boxes[1].message.find(data_dir.path()), std::string::npos) << message_boxes[1].message;
     EXPECT_EQ(open_dialogs(), std::vector<std::string>{dialog});
     EXPECT_EQ(input(dialog, "name"), "Getippt");
     EXPECT_EQ(grab(), dialog);

@@ -44,7 +44,7 @@ protected:
 TEST_F(MenuBarTest, HasTheFileAndHelpMenusWithoutTearOff) {
     start();
     EXPECT_EQ(eval(".", "cget", "-menu"), menu_bar_path);
-    EXPECT_EQ(entries(menu_bar_path), (std::vector<std::string>{"Datei", "Hilfe"}));
+    EXPECT_EQ(entries(menu_bar_path), (std::vector<std::string>{"Datei", "Bearbeiten", "Hilfe"}));
     EXPECT_EQ(entries(file_menu_path),
               (std::vector<std::string>{"Etiketten drucken…|Ctrl+P", "Adressen importieren…|",
                                         "Frankierliste exportieren…|", "Frühere Stände…|", "-", "Beenden|Ctrl+Q"}));

@@ -255,6 +255,8 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
             bool blocked = false;  // lives as long as the trace that sets it
             if (when == "blocked before") {
                 block();
+                // The file is not there: written again, it cannot be.
+                answer_next_message_box("yes");
                 answer_next_message_box("ok");
             } else {
                 // Blocks once the first row is given its new texts.
@@ -274,7 +276,7 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
             }
             const bool written = when != "blocked before";
             const std::vector<std::string>& expected = written ? after : before;
-            EXPECT_EQ(message_boxes.size(), written ? 0u : 1u);
+            EXPECT_EQ(message_boxes.size(), written ? 0u : 2u);
             EXPECT_EQ(marks_in_list(), expected);
             EXPECT_EQ(marks_in_table(), expected);
             EXPECT_EQ(status_text(), written ? "Adressen: 3 | Aktive Adressen: 1 | Total Kaffee: 3"
@@ -284,21 +286,18 @@ TEST_F(RecordCommandsTest, ToggleOfSeveralAddressesChangesAllOrNothing) {
         });
 }
 
-TEST_F(RecordCommandsTest, AFailedWriteIsReportedAndTheProgramGoesOn) {
+// A data directory that went away is made again, its parent being there,
+// once the user says the window's addresses go back into it.
+TEST_F(RecordCommandsTest, ADataDirectoryThatWentAwayIsMadeAgainOnYes) {
     write_addresses(address_file_of({record_json(0, "x", "A", "a")}));
     start();
-    // The data directory goes away while the program runs.
     std::filesystem::remove_all(data_dir.path());
-    answer_next_message_box("ok");
+    answer_next_message_box("yes");
     click_button(".top.insert");
     ASSERT_EQ(message_boxes.size(), 1u);
-    EXPECT_EQ(message_boxes[0].title, "Unerwarteter Fehler");
-    // The remedy, in German; the technical text goes to standard error.
-    EXPECT_EQ(message_boxes[0].message, "Der Datenordner " + data_dir.path() +
-                                            " existiert nicht. Lege ihn an oder wähle in den Einstellungen einen "
-                                            "anderen Ordner.");
-    EXPECT_FALSE(path_exists(data_dir.path()));
-    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(message_boxes[0].title, "Adressdatei fehlt");
+    EXPECT_EQ(stored_ids(), (std::vector<long long>{0, 1}));
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1"}));
 }
 
 }  // namespace

@@ -335,12 +335,12 @@ void AddressBook::tell(Written& written) noexcept {
     if (written.change) history_.record(std::move(*written.change));
 }
 
-void AddressBook::unless_gone(const std::function<void()>& command) {
+bool AddressBook::unless_gone(const std::function<void()>& command) {
     try {
         command();
-        return;
+        return true;
     } catch (const AddressFileGone& gone) {
-        if (!gone_file_question_ || !gone_file_question_(gone.file(), snapshot_.list->size())) return;
+        if (!gone_file_question_ || !gone_file_question_(gone.file(), snapshot_.list->size())) return false;
     }
     model_.recreate_gone_file(snapshot_.list);
     struct Forget {
@@ -348,6 +348,7 @@ void AddressBook::unless_gone(const std::function<void()>& command) {
         ~Forget() { model.recreate_gone_file(nullptr); }
     } forget{model_};
     command();
+    return true;
 }
 
 void AddressBook::insert_record() {
@@ -362,12 +363,12 @@ void AddressBook::toggle_active(std::vector<RecordId> ids) {
     unless_gone([this, &ids] { toggle_now(ids); });
 }
 
-void AddressBook::import_records(const std::function<AddressList(const AddressList& in_file)>& make) {
-    unless_gone([this, &make] { import_now(make); });
+bool AddressBook::import_records(const std::function<AddressList(const AddressList& in_file)>& make) {
+    return unless_gone([this, &make] { import_now(make); });
 }
 
-void AddressBook::save_record(const AddressRecord& record) {
-    unless_gone([this, &record] { save_now(record); });
+bool AddressBook::save_record(const AddressRecord& record) {
+    return unless_gone([this, &record] { save_now(record); });
 }
 
 void AddressBook::restore(const std::function<std::shared_ptr<const AddressList>()>& restore) {
@@ -407,7 +408,9 @@ AddressSnapshot AddressBook::in_file_order(const AddressList& list) {
 }
 
 void AddressBook::save_now(const AddressRecord& record) {
-    const std::shared_ptr<const AddressList> now = model_.last_list() ? model_.last_list() : snapshot_.list;
+    // The file as it is now: the dialog may show an address another program
+    // added. A file gone is the window's list.
+    const std::shared_ptr<const AddressList> now = model_.file_gone() ? snapshot_.list : model_.get_all_shared();
     const AddressRecord* old = find_record(*now, id_of(record));
     if (!old) return;
     AddressList expected;

@@ -90,12 +90,13 @@ public:
     void toggle_active(std::vector<RecordId> ids);
     // Appends, in one rewrite, the records that `make` builds from the list
     // as the file holds it now (an import leaves out what is there already).
-    // None: nothing is written.
-    void import_records(const std::function<AddressList(const AddressList& in_file)>& make);
+    // None: nothing is written. False when nothing was written because the
+    // user would not have a vanished file written again.
+    bool import_records(const std::function<AddressList(const AddressList& in_file)>& make);
     // The edit dialog's Save: the record in the place of the one with its
     // id, the table then in file order. Nothing is written when the file
-    // holds no record with that id.
-    void save_record(const AddressRecord& record);
+    // holds no record with that id. False as for import_records.
+    bool save_record(const AddressRecord& record);
     // A backup put in the file's place by `restore`, which returns the list
     // the file held before (JSONConnector::restore); the table then shows
     // the file in file order.
@@ -133,7 +134,8 @@ private:
     struct Written;
     // Runs `command`; when it finds the file gone, asks, and on a yes runs
     // it again, writing the window's list with the command made.
-    void unless_gone(const std::function<void()>& command);
+    // False when the user said no.
+    bool unless_gone(const std::function<void()>& command);
     void insert_now();
     void delete_now(RecordId record_id);
     void toggle_now(std::vector<RecordId>& ids);

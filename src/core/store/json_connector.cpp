@@ -163,7 +163,7 @@ void JSONConnector::_check_gone(const std::optional<std::string>& text) {
 bool JSONConnector::file_gone() {
     if (!cache_.file_exists || !cache_.records || cache_.records->empty()) return false;
     struct stat st {};
-    return disk_.stat(json_file_, st) != 0 && errno == ENOENT;
+    return disk_.stat(json_file_, st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 void JSONConnector::_make_data_directory() {
@@ -288,7 +288,7 @@ std::shared_ptr<const AddressList> JSONConnector::restore(const std::string& tex
     // writes the backup in its place.
     Cache before = cache_;
     struct stat st {};
-    if (disk_.stat(json_file_, st) != 0 && errno == ENOENT) {
+    if (disk_.stat(json_file_, st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         _check_gone(std::nullopt);
     } else {
         recreate_from_.reset();
