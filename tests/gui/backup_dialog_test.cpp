@@ -11,6 +11,7 @@
 #include "gui_fixture.h"
 #include "menu_bar.h"
 #include "store/address_backups.h"
+#include "store/address_file.h"
 
 namespace {
 
@@ -98,6 +99,26 @@ TEST_F(BackupDialogTest, RestoreAsksKeepsTheCurrentFileAndRefreshesTheTable) {
     EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     EXPECT_EQ(status_text(), "Adressen: 5 | Aktive Adressen: 4 | Total Kaffee: 5");
     EXPECT_EQ(backup_contents(), (std::vector<std::string>{three, five}));
+}
+
+// The restore is a step: "Rückgängig" puts back the addresses it replaced.
+TEST_F(BackupDialogTest, ARestoreCanBeUndone) {
+    write_addresses(three);
+    write_backup("2024-06-02_18-00-00", five);
+    start();
+    const std::string dialog = open_backups();
+    answer_next_message_box("yes");
+    click_button(dialog + ".buttons.restore");
+    wait_for_answers();
+    wait_for([&] { return open_dialogs().empty(); }, "the dialog closes");
+    EXPECT_EQ(eval(edit_menu_path, "entrycget", 0, "-label"), "Rückgängig: Wiederherstellen eines früheren Stands");
+    eval(edit_menu_path, "invoke", 0);
+    EXPECT_EQ(parse_address_file(read_addresses(), "file"), parse_address_file(three, "three"));
+    EXPECT_EQ(addresses(), parse_address_file(three, "three"));
+    EXPECT_EQ(table_ids(), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(status_text(), "Adressen: 3 | Aktive Adressen: 2 | Total Kaffee: 2");
+    eval(edit_menu_path, "invoke", 1);
+    EXPECT_EQ(parse_address_file(read_addresses(), "file"), parse_address_file(five, "five"));
 }
 
 TEST_F(BackupDialogTest, ABackupThatCannotBeReadIsNotRestored) {
