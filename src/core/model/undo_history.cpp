@@ -91,49 +91,32 @@ void replace_all(AddressFileEdit& edit, const AddressList& from, const AddressLi
 
 }  // namespace
 
-AddressFileEdit undo_edit(const RecordedChange& step) {
+namespace {
+
+// The step's edit one way: the file holds `now` (the step's records after it,
+// for an undo; before it, for a redo), which become `then`.
+AddressFileEdit step_edit(const RecordedChange& step, bool undo) {
     using Command = RecordedChange::Command;
+    const bool whole = step.command == Command::restore;
+    const AddressList& before = whole ? *step.whole_before : step.before;
+    const AddressList& after = whole ? *step.whole_after : step.after;
+    const AddressList& now = undo ? after : before;
+    const AddressList& then = undo ? before : after;
     AddressFileEdit edit;
-    switch (step.command) {
-        case Command::insert:
-        case Command::import:
-            drop_and_put_back(edit, step.after, {}, {});
-            break;
-        case Command::remove:
-            drop_and_put_back(edit, {}, step.before, step.places);
-            break;
-        case Command::toggle:
-        case Command::edit:
-            replace_all(edit, step.after, step.before);
-            break;
-        case Command::restore:
-            drop_and_put_back(edit, *step.whole_after, *step.whole_before, {});
-            break;
+    if (step.command == Command::toggle || step.command == Command::edit) {
+        replace_all(edit, now, then);
+    } else {
+        // A restore's records go back in their order at the start.
+        drop_and_put_back(edit, now, then, whole ? RecordPlaces{} : step.places);
     }
     return edit;
 }
 
-AddressFileEdit redo_edit(const RecordedChange& step) {
-    using Command = RecordedChange::Command;
-    AddressFileEdit edit;
-    switch (step.command) {
-        case Command::insert:
-        case Command::import:
-            drop_and_put_back(edit, {}, step.after, step.places);
-            break;
-        case Command::remove:
-            drop_and_put_back(edit, step.before, {}, {});
-            break;
-        case Command::toggle:
-        case Command::edit:
-            replace_all(edit, step.before, step.after);
-            break;
-        case Command::restore:
-            drop_and_put_back(edit, *step.whole_before, *step.whole_after, {});
-            break;
-    }
-    return edit;
-}
+}  // namespace
+
+AddressFileEdit undo_edit(const RecordedChange& step) { return step_edit(step, true); }
+
+AddressFileEdit redo_edit(const RecordedChange& step) { return step_edit(step, false); }
 
 const AddressRecord* record_of_step(const RecordedChange& step, RecordId id) {
     for (const AddressList* list : {&step.after, &step.before, step.whole_after.get(), step.whole_before.get()}) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stack>
 #include <utility>
 
@@ -44,13 +45,15 @@ public:
     int read_directory(const std::string& path, std::vector<std::string>& names) override {
         DIR* dir = ::opendir(path.c_str());
         if (!dir) return -1;
+        // Closed also when a name cannot be kept for want of memory.
+        std::unique_ptr<DIR, int (*)(DIR*)> closed_at_end(dir, ::closedir);
         errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name != "." && name != "..") names.emplace_back(name);
         }
         const int error = errno;
-        ::closedir(dir);
+        closed_at_end.reset();
         errno = error;
         return error == 0 ? 0 : -1;
     }

@@ -35,6 +35,17 @@ protected:
     }
 };
 
+// The refusal that `step` throws; a step that goes through fails the test.
+UndoRefused refusal(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const UndoRefused& refused) {
+        return refused;
+    }
+    ADD_FAILURE() << "the step was not refused";
+    return UndoRefused("", "");
+}
+
 const AddressList three = {address(0, "x", "Carla", "Hans Müller", "2"), address(1, "", "Beta AG", "", "3"),
                            address(2, "x", "Anton", "a", "1")};
 
@@ -181,14 +192,10 @@ TEST_F(UndoTest, AnUndoThatTheFileNoLongerAllowsIsRefusedAndDropsTheStepsBeforeI
         JSONConnector other(*config);
         behind.change(other);
         const std::string changed = bytes();
-        try {
-            book->undo();
-            ADD_FAILURE() << "undone";
-        } catch (const UndoRefused& refused) {
-            EXPECT_EQ(refused.title(), "Rückgängig nicht möglich");
-            EXPECT_NE(std::string(refused.what()).find(std::string("Die Adresse ") + behind.named), std::string::npos)
-                << refused.what();
-        }
+        const UndoRefused refused = refusal([&] { book->undo(); });
+        EXPECT_EQ(refused.title(), "Rückgängig nicht möglich");
+        EXPECT_NE(std::string(refused.what()).find(std::string("Die Adresse ") + behind.named), std::string::npos)
+            << refused.what();
         EXPECT_EQ(bytes(), changed);
         EXPECT_EQ(book->undo_text(), "") << "the steps before it went too";
     }
@@ -200,13 +207,9 @@ TEST_F(UndoTest, ARedoThatTheFileNoLongerAllowsIsRefused) {
     book->undo();
     JSONConnector(*config).delete_by_id(0);
     const std::string changed = bytes();
-    try {
-        book->redo();
-        ADD_FAILURE() << "redone";
-    } catch (const UndoRefused& refused) {
-        EXPECT_EQ(refused.title(), "Wiederholen nicht möglich");
-        EXPECT_NE(std::string(refused.what()).find("„Hans Müller“"), std::string::npos);
-    }
+    const UndoRefused refused = refusal([&] { book->redo(); });
+    EXPECT_EQ(refused.title(), "Wiederholen nicht möglich");
+    EXPECT_NE(std::string(refused.what()).find("„Hans Müller“"), std::string::npos) << refused.what();
     EXPECT_EQ(bytes(), changed);
     EXPECT_EQ(book->redo_text(), "");
 }
