@@ -21,22 +21,22 @@ constexpr int picture_height = 255;
 struct OwnSheetMeasure {
     const char* key;
     const char* text;
-    double OwnSheetSpec::*length;
-    int OwnSheetSpec::*count;
+    double OwnSheetDesign::*length;
+    int OwnSheetDesign::*count;
 };
 
 namespace {
 
 constexpr OwnSheetMeasure measures[] = {
-    {"columns", "Spalten", nullptr, &OwnSheetSpec::columns},
-    {"rows", "Zeilen", nullptr, &OwnSheetSpec::rows},
-    {"width", "Breite eines Etiketts (mm)", &OwnSheetSpec::label_width, nullptr},
-    {"height", "Höhe eines Etiketts (mm)", &OwnSheetSpec::label_height, nullptr},
-    {"top", "Rand oben (mm)", &OwnSheetSpec::top, nullptr},
-    {"left", "Rand links (mm)", &OwnSheetSpec::left, nullptr},
-    {"pitch_x", "Abstand waagrecht, von Etikett zu Etikett (mm)", &OwnSheetSpec::pitch_x, nullptr},
-    {"pitch_y", "Abstand senkrecht, von Etikett zu Etikett (mm)", &OwnSheetSpec::pitch_y, nullptr},
-    {"radius", "Eckenradius (mm)", &OwnSheetSpec::corner_radius, nullptr},
+    {"columns", "Spalten", nullptr, &OwnSheetDesign::columns},
+    {"rows", "Zeilen", nullptr, &OwnSheetDesign::rows},
+    {"width", "Breite eines Etiketts (mm)", &OwnSheetDesign::label_width, nullptr},
+    {"height", "Höhe eines Etiketts (mm)", &OwnSheetDesign::label_height, nullptr},
+    {"top", "Rand oben (mm)", &OwnSheetDesign::top, nullptr},
+    {"left", "Rand links (mm)", &OwnSheetDesign::left, nullptr},
+    {"pitch_x", "Abstand waagrecht, von Etikett zu Etikett (mm)", &OwnSheetDesign::pitch_x, nullptr},
+    {"pitch_y", "Abstand senkrecht, von Etikett zu Etikett (mm)", &OwnSheetDesign::pitch_y, nullptr},
+    {"radius", "Eckenradius (mm)", &OwnSheetDesign::corner_radius, nullptr},
 };
 
 }  // namespace
@@ -47,7 +47,7 @@ OwnSheetDialog::OwnSheetDialog(DialogOwner& parent, tk::Interp& root, std::funct
     refreshes_table_on_close = false;
     try {
         root.call("wm", "title", top, dialog_title);
-        const OwnSheetSpec start;
+        const OwnSheetDesign start;
         fields.push_back({"name", "Name (Marke und Artikel)", nullptr, std::make_unique<tk::TextVar>(root)});
         for (const OwnSheetMeasure& measure : measures) {
             const std::string value =
@@ -109,13 +109,13 @@ OwnSheetDialog::~OwnSheetDialog() {
     }
 }
 
-std::optional<OwnSheetSpec> OwnSheetDialog::typed() {
-    OwnSheetSpec spec;
-    spec.paper = paper.get();
+std::optional<OwnSheetDesign> OwnSheetDialog::typed() {
+    OwnSheetDesign design;
+    design.paper = paper.get();
     for (const Field& field : fields) {
         const std::string text = field.value->get();
         if (!field.measure) {
-            spec.name = text;
+            design.name = text;
             continue;
         }
         const std::optional<double> number = typed_number(text);
@@ -124,35 +124,35 @@ std::optional<OwnSheetSpec> OwnSheetDialog::typed() {
             return std::nullopt;
         }
         if (!field.measure->count) {
-            spec.*field.measure->length = *number;
+            design.*field.measure->length = *number;
         } else if (std::abs(*number) <= 1000 && *number == std::trunc(*number)) {
-            spec.*field.measure->count = static_cast<int>(*number);
+            design.*field.measure->count = static_cast<int>(*number);
         } else {
             message.set(field.text + ": bitte eine ganze Zahl eintragen.");
             return std::nullopt;
         }
     }
-    return spec;
+    return design;
 }
 
 void OwnSheetDialog::update_picture() {
     message.set("");
-    std::optional<OwnSheetSpec> spec = typed();
+    std::optional<OwnSheetDesign> design = typed();
     LabelSheet sheet;
     try {
-        if (spec) {
+        if (design) {
             // The picture does not need a name yet.
-            if (spec->name.find_first_not_of(" \t") == std::string::npos) spec->name = "Bogen";
-            sheet = own_sheet(*spec);
+            if (design->name.find_first_not_of(" \t") == std::string::npos) design->name = "Bogen";
+            sheet = own_sheet(*design);
             message.set(sheet.description);
         }
     } catch (const PrintError& error) {
         message.set(error.what());
-        spec.reset();
+        design.reset();
     }
     // The sheet's description in black, what is wrong in red.
-    root.call(message_label(), "configure", "-foreground", spec ? "black" : "firebrick");
-    if (!spec) {
+    root.call(message_label(), "configure", "-foreground", design ? "black" : "firebrick");
+    if (!design) {
         root.call(image_, "blank");
         return;
     }
@@ -163,11 +163,11 @@ void OwnSheetDialog::update_picture() {
 
 void OwnSheetDialog::save() {
     if (closing()) return;
-    const std::optional<OwnSheetSpec> spec = typed();
-    if (!spec) return;
+    const std::optional<OwnSheetDesign> design = typed();
+    if (!design) return;
     try {
-        save_own_template(*spec, directory);
-        saved(own_sheet(*spec));
+        save_own_template(*design, directory);
+        saved(own_sheet(*design));
     } catch (const PrintError& error) {
         message.set(error.what());
         root.call(message_label(), "configure", "-foreground", "firebrick");

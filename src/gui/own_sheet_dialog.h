@@ -37,7 +37,7 @@ public:
 
 private:
     // The measures typed, or nullopt (with the message set) when one is no number.
-    std::optional<OwnSheetSpec> typed();
+    std::optional<OwnSheetDesign> typed();
     void update_picture();
 
     std::function<void(LabelSheet)> saved;

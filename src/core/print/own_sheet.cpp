@@ -47,35 +47,36 @@ std::pair<std::string, std::string> brand_and_part(const std::string& name) {
 
 std::string length(double millimetres) { return stored_number_text(millimetres) + "mm"; }
 
-void check(const OwnSheetSpec& spec) {
-    if (trimmed(spec.name).empty()) throw PrintError("Bitte dem Bogen einen Namen geben (Marke und Artikel).");
-    if (spec.name.find_first_of("\n\r\t") != std::string::npos) {
+void check(const OwnSheetDesign& design) {
+    if (trimmed(design.name).empty()) throw PrintError("Bitte dem Bogen einen Namen geben (Marke und Artikel).");
+    if (design.name.find_first_of("\n\r\t") != std::string::npos) {
         throw PrintError("Der Name des Bogens muss eine Zeile sein.");
     }
-    const Paper& paper = paper_of(spec.paper);
+    const Paper& paper = paper_of(design.paper);
     const auto finite = [](double v) { return std::isfinite(v); };
-    if (!finite(spec.label_width) || !finite(spec.label_height) || !finite(spec.top) || !finite(spec.left) ||
-        !finite(spec.pitch_x) || !finite(spec.pitch_y) || !finite(spec.corner_radius)) {
+    if (!finite(design.label_width) || !finite(design.label_height) || !finite(design.top) || !finite(design.left) ||
+        !finite(design.pitch_x) || !finite(design.pitch_y) || !finite(design.corner_radius)) {
         throw PrintError("Jedes Maß muss eine Zahl sein.");
     }
-    if (spec.columns < 1 || spec.rows < 1 || spec.columns > max_cells_per_side || spec.rows > max_cells_per_side) {
+    if (design.columns < 1 || design.rows < 1 || design.columns > max_cells_per_side ||
+        design.rows > max_cells_per_side) {
         throw PrintError("Spalten und Zeilen: je 1 bis " + std::to_string(max_cells_per_side) + ".");
     }
-    if (spec.label_width <= 0 || spec.label_height <= 0) {
+    if (design.label_width <= 0 || design.label_height <= 0) {
         throw PrintError("Breite und Höhe der Etiketten müssen größer als 0 sein.");
     }
-    if (spec.top < 0 || spec.left < 0) throw PrintError("Die Ränder dürfen nicht negativ sein.");
-    if (spec.columns > 1 && spec.pitch_x < spec.label_width - 1e-9) {
+    if (design.top < 0 || design.left < 0) throw PrintError("Die Ränder dürfen nicht negativ sein.");
+    if (design.columns > 1 && design.pitch_x < design.label_width - 1e-9) {
         throw PrintError("Der waagrechte Abstand ist kleiner als die Breite: die Etiketten überlappen.");
     }
-    if (spec.rows > 1 && spec.pitch_y < spec.label_height - 1e-9) {
+    if (design.rows > 1 && design.pitch_y < design.label_height - 1e-9) {
         throw PrintError("Der senkrechte Abstand ist kleiner als die Höhe: die Etiketten überlappen.");
     }
-    if (spec.corner_radius < 0 || 2 * spec.corner_radius > std::min(spec.label_width, spec.label_height)) {
+    if (design.corner_radius < 0 || 2 * design.corner_radius > std::min(design.label_width, design.label_height)) {
         throw PrintError("Der Eckenradius muss zwischen 0 und der halben Breite oder Höhe liegen.");
     }
-    const double right = spec.left + (spec.columns - 1) * spec.pitch_x + spec.label_width;
-    const double bottom = spec.top + (spec.rows - 1) * spec.pitch_y + spec.label_height;
+    const double right = design.left + (design.columns - 1) * design.pitch_x + design.label_width;
+    const double bottom = design.top + (design.rows - 1) * design.pitch_y + design.label_height;
     if (right > paper.width_mm + 0.5 || bottom > paper.height_mm + 0.5) {
         throw PrintError("Die Etiketten reichen über das Blatt hinaus (" + std::string(paper.name) + ": " +
                          millimetre_text(mm(paper.width_mm)) + " x " + millimetre_text(mm(paper.height_mm)) + " mm).");
@@ -84,27 +85,28 @@ void check(const OwnSheetSpec& spec) {
 
 }  // namespace
 
-LabelSheet own_sheet(const OwnSheetSpec& spec) {
-    check(spec);
-    const Paper& paper = paper_of(spec.paper);
-    const auto [brand, part] = brand_and_part(spec.name);
+LabelSheet own_sheet(const OwnSheetDesign& design) {
+    check(design);
+    const Paper& paper = paper_of(design.paper);
+    const auto [brand, part] = brand_and_part(design.name);
     LabelSheet sheet;
     sheet.name = part.empty() ? brand : brand + " " + part;
     sheet.category = "Adress-Etiketten";
     sheet.page_width = mm(paper.width_mm);
     sheet.page_height = mm(paper.height_mm);
-    sheet.label_width = mm(spec.label_width);
-    sheet.label_height = mm(spec.label_height);
-    sheet.corner_radius = mm(spec.corner_radius);
+    sheet.label_width = mm(design.label_width);
+    sheet.label_height = mm(design.label_height);
+    sheet.corner_radius = mm(design.corner_radius);
     sheet.margin = mm(own_sheet_margin_mm);
-    sheet.cells = grid_cells(spec.columns, spec.rows, mm(spec.left), mm(spec.top), mm(spec.pitch_x), mm(spec.pitch_y));
+    sheet.cells = grid_cells(design.columns, design.rows, mm(design.left), mm(design.top), mm(design.pitch_x),
+                             mm(design.pitch_y));
     sheet.description = sheet_description(sheet);
     return sheet;
 }
 
-std::string own_template_xml(const OwnSheetSpec& spec) {
-    const LabelSheet sheet = own_sheet(spec);
-    const auto [brand, part] = brand_and_part(spec.name);
+std::string own_template_xml(const OwnSheetDesign& design) {
+    const LabelSheet sheet = own_sheet(design);
+    const auto [brand, part] = brand_and_part(design.name);
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -114,25 +116,25 @@ std::string own_template_xml(const OwnSheetSpec& spec) {
     pugi::xml_node node = templates.append_child("Template");
     node.append_attribute("brand") = brand.c_str();
     node.append_attribute("part") = part.c_str();
-    node.append_attribute("size") = paper_of(spec.paper).template_id;
+    node.append_attribute("size") = paper_of(design.paper).template_id;
     node.append_attribute("description") = sheet.description.c_str();
     node.append_child("Meta").append_attribute("category") = "label";
     node.append_child("Meta").append_attribute("category") = "mail";
     pugi::xml_node label = node.append_child("Label-rectangle");
     label.append_attribute("id") = "0";
-    label.append_attribute("width") = length(spec.label_width).c_str();
-    label.append_attribute("height") = length(spec.label_height).c_str();
-    label.append_attribute("round") = length(spec.corner_radius).c_str();
+    label.append_attribute("width") = length(design.label_width).c_str();
+    label.append_attribute("height") = length(design.label_height).c_str();
+    label.append_attribute("round") = length(design.corner_radius).c_str();
     label.append_attribute("x_waste") = "0mm";
     label.append_attribute("y_waste") = "0mm";
     label.append_child("Markup-margin").append_attribute("size") = length(own_sheet_margin_mm).c_str();
     pugi::xml_node layout = label.append_child("Layout");
-    layout.append_attribute("nx") = spec.columns;
-    layout.append_attribute("ny") = spec.rows;
-    layout.append_attribute("x0") = length(spec.left).c_str();
-    layout.append_attribute("y0") = length(spec.top).c_str();
-    layout.append_attribute("dx") = length(spec.pitch_x).c_str();
-    layout.append_attribute("dy") = length(spec.pitch_y).c_str();
+    layout.append_attribute("nx") = design.columns;
+    layout.append_attribute("ny") = design.rows;
+    layout.append_attribute("x0") = length(design.left).c_str();
+    layout.append_attribute("y0") = length(design.top).c_str();
+    layout.append_attribute("dx") = length(design.pitch_x).c_str();
+    layout.append_attribute("dy") = length(design.pitch_y).c_str();
     std::ostringstream out;
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
     return out.str();
@@ -147,11 +149,11 @@ std::string own_template_file_name(const std::string& name) {
     return file + ".template";
 }
 
-std::string save_own_template(const OwnSheetSpec& spec, const std::string& directory) {
-    const std::string text = own_template_xml(spec);
+std::string save_own_template(const OwnSheetDesign& design, const std::string& directory) {
+    const std::string text = own_template_xml(design);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    std::string path = (std::filesystem::path(directory) / own_template_file_name(spec.name)).string();
+    std::string path = (std::filesystem::path(directory) / own_template_file_name(design.name)).string();
     AtomicFileWriter file(path);
     file.write(text);
     file.commit();

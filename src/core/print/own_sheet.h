@@ -11,7 +11,7 @@
 #include "print/glabels_templates.h"
 #include "print/label_sheet.h"
 
-struct OwnSheetSpec {
+struct OwnSheetDesign {
     std::string name;          // "Zweckform 3422": the maker, then the article
     std::string paper = "A4";  // one of own_sheet_papers
     int columns = 3;
@@ -31,10 +31,10 @@ inline const std::vector<std::string> own_sheet_papers = {"A4", "A5", "Letter"};
 
 // The sheet of these measures, as the template reader would read it from the
 // file. Throws PrintError saying what is wrong when they make no sheet.
-LabelSheet own_sheet(const OwnSheetSpec& spec);
+LabelSheet own_sheet(const OwnSheetDesign& design);
 
 // The template file's text.
-std::string own_template_xml(const OwnSheetSpec& spec);
+std::string own_template_xml(const OwnSheetDesign& design);
 
 // The file name for a sheet's name: "Zweckform 3422.template", with no "/".
 std::string own_template_file_name(const std::string& name);
@@ -42,7 +42,7 @@ std::string own_template_file_name(const std::string& name);
 // Writes the template into `directory` (made when missing) in one replace,
 // and returns the file's path. Throws PrintError for measures that make no
 // sheet, FileError when it cannot be written.
-std::string save_own_template(const OwnSheetSpec& spec, const std::string& directory = own_template_directory());
+std::string save_own_template(const OwnSheetDesign& design, const std::string& directory = own_template_directory());
 
 // A number as the user types it into a measure's field: "1,5", "-0.5", "70".
 // nullopt for anything else.

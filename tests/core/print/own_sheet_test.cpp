@@ -36,34 +36,34 @@ void expect_same(const LabelSheet& read, const LabelSheet& made) {
 
 TEST(OwnSheet, IsWrittenAsATemplateThatReadsBackAsTheSameSheet) {
     TempDir dir;
-    std::vector<OwnSheetSpec> specs(3);
-    specs[0].name = "Zweckform 3422";
-    specs[0].label_height = 35;
-    specs[0].top = 8.5;
-    specs[0].pitch_y = 35;
-    specs[1] = {"Versand <&> \"Groß\" 5/7", "A5", 2, 3, 60.5, 40.25, 10, 9, 70, 45, 3};
-    specs[2] = {"Einzeln", "Letter", 1, 1, 100, 50, 20, 20, 0, 0, 0};
-    for (const OwnSheetSpec& spec : specs) {
-        SCOPED_TRACE(spec.name);
-        const std::string path = save_own_template(spec, dir.file("glabels"));
+    std::vector<OwnSheetDesign> designs(3);
+    designs[0].name = "Zweckform 3422";
+    designs[0].label_height = 35;
+    designs[0].top = 8.5;
+    designs[0].pitch_y = 35;
+    designs[1] = {"Versand <&> \"Groß\" 5/7", "A5", 2, 3, 60.5, 40.25, 10, 9, 70, 45, 3};
+    designs[2] = {"Einzeln", "Letter", 1, 1, 100, 50, 20, 20, 0, 0, 0};
+    for (const OwnSheetDesign& design : designs) {
+        SCOPED_TRACE(design.name);
+        const std::string path = save_own_template(design, dir.file("glabels"));
         EXPECT_EQ(std::filesystem::path(path).parent_path(), dir.file("glabels"));
         std::ostringstream notes;
         const auto read = load_user_templates({dir.file("glabels")}, notes);
         EXPECT_EQ(notes.str(), "");
-        const LabelSheet made = own_sheet(spec);
+        const LabelSheet made = own_sheet(design);
         const auto found =
             std::find_if(read.begin(), read.end(), [&](const LabelSheet& s) { return s.name == made.name; });
         ASSERT_NE(found, read.end());
         expect_same(*found, made);
     }
-    EXPECT_EQ(own_sheet(specs[0]).description, "Adress-Etiketten 70 x 35 mm, 3 x 8 auf A4");
-    EXPECT_EQ(own_sheet(specs[1]).name, "Versand <&> \"Groß\" 5/7");
+    EXPECT_EQ(own_sheet(designs[0]).description, "Adress-Etiketten 70 x 35 mm, 3 x 8 auf A4");
+    EXPECT_EQ(own_sheet(designs[1]).name, "Versand <&> \"Groß\" 5/7");
     EXPECT_EQ(
         entries_of(dir.file("glabels")),
         (std::set<std::string>{"Zweckform 3422.template", "Versand <&> \"Groß\" 5-7.template", "Einzeln.template"}));
     // Saved again with other measures, the same file holds the new ones.
-    specs[2].label_width = 90;
-    save_own_template(specs[2], dir.file("glabels"));
+    designs[2].label_width = 90;
+    save_own_template(designs[2], dir.file("glabels"));
     std::ostringstream notes;
     const auto again = load_user_templates({dir.file("glabels")}, notes);
     EXPECT_EQ(again.size(), 3u);
@@ -77,37 +77,37 @@ TEST(OwnSheet, IsWrittenAsATemplateThatReadsBackAsTheSameSheet) {
 TEST(OwnSheet, SaysWhatIsWrongWithMeasuresThatMakeNoSheet) {
     struct Case {
         std::string what;
-        std::function<void(OwnSheetSpec&)> change;
+        std::function<void(OwnSheetDesign&)> change;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"no name", [](OwnSheetSpec& s) { s.name = "  "; }, "Bitte dem Bogen einen Namen geben (Marke und Artikel)."},
-        {"two lines", [](OwnSheetSpec& s) { s.name = "A\nB"; }, "Der Name des Bogens muss eine Zeile sein."},
-        {"unknown paper", [](OwnSheetSpec& s) { s.paper = "A3"; },
+        {"no name", [](OwnSheetDesign& s) { s.name = "  "; }, "Bitte dem Bogen einen Namen geben (Marke und Artikel)."},
+        {"two lines", [](OwnSheetDesign& s) { s.name = "A\nB"; }, "Der Name des Bogens muss eine Zeile sein."},
+        {"unknown paper", [](OwnSheetDesign& s) { s.paper = "A3"; },
          "Das Papier \"A3\" gibt es nicht; möglich sind A4, A5 und Letter."},
-        {"no columns", [](OwnSheetSpec& s) { s.columns = 0; }, "Spalten und Zeilen: je 1 bis 50."},
-        {"too many rows", [](OwnSheetSpec& s) { s.rows = 51; }, "Spalten und Zeilen: je 1 bis 50."},
-        {"no width", [](OwnSheetSpec& s) { s.label_width = 0; },
+        {"no columns", [](OwnSheetDesign& s) { s.columns = 0; }, "Spalten und Zeilen: je 1 bis 50."},
+        {"too many rows", [](OwnSheetDesign& s) { s.rows = 51; }, "Spalten und Zeilen: je 1 bis 50."},
+        {"no width", [](OwnSheetDesign& s) { s.label_width = 0; },
          "Breite und Höhe der Etiketten müssen größer als 0 sein."},
-        {"not a number", [](OwnSheetSpec& s) { s.top = std::nan(""); }, "Jedes Maß muss eine Zahl sein."},
-        {"negative margin", [](OwnSheetSpec& s) { s.left = -1; }, "Die Ränder dürfen nicht negativ sein."},
-        {"overlapping columns", [](OwnSheetSpec& s) { s.pitch_x = 69; },
+        {"not a number", [](OwnSheetDesign& s) { s.top = std::nan(""); }, "Jedes Maß muss eine Zahl sein."},
+        {"negative margin", [](OwnSheetDesign& s) { s.left = -1; }, "Die Ränder dürfen nicht negativ sein."},
+        {"overlapping columns", [](OwnSheetDesign& s) { s.pitch_x = 69; },
          "Der waagrechte Abstand ist kleiner als die Breite: die Etiketten überlappen."},
-        {"overlapping rows", [](OwnSheetSpec& s) { s.pitch_y = 30; },
+        {"overlapping rows", [](OwnSheetDesign& s) { s.pitch_y = 30; },
          "Der senkrechte Abstand ist kleiner als die Höhe: die Etiketten überlappen."},
-        {"round beyond half", [](OwnSheetSpec& s) { s.corner_radius = 19; },
+        {"round beyond half", [](OwnSheetDesign& s) { s.corner_radius = 19; },
          "Der Eckenradius muss zwischen 0 und der halben Breite oder Höhe liegen."},
-        {"off the page", [](OwnSheetSpec& s) { s.top = 10; },
+        {"off the page", [](OwnSheetDesign& s) { s.top = 10; },
          "Die Etiketten reichen über das Blatt hinaus (A4: 210 x 297 mm)."},
     };
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OwnSheetSpec spec;
-        spec.name = "Probe 1";
-        c.change(spec);
+        OwnSheetDesign design;
+        design.name = "Probe 1";
+        c.change(design);
         try {
-            save_own_template(spec, dir.path());
+            save_own_template(design, dir.path());
             ADD_FAILURE() << "saved";
         } catch (const PrintError& error) {
             EXPECT_EQ(error.what(), c.message);
