@@ -124,7 +124,7 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
     if (cache_.records && cache_.file_exists && cache_.ends) {
         if (std::optional<AddressList> added = _rewrite(edit, lent, true)) return std::move(*added);
     }
-    const std::optional<std::string> text = _read_text();
+    std::optional<std::string> text = _read_text();
     if (!text && recreate_from_ && cache_.file_exists && cache_.records && !cache_.records->empty()) {
         // The list the caller showed, with the change made, goes into a new
         // file; should that fail, the store still knows the file held addresses.
@@ -147,6 +147,8 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
     recreate_from_.reset();
     _check_gone(text);
     _take(text);
+    // Parsed or known already: not kept while the new text is made.
+    text.reset();
     return std::move(_rewrite(edit, lent, false).value());  // never nullopt without the copy
 }
 
