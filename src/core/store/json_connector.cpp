@@ -124,6 +124,17 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
     if (cache_.records && cache_.file_exists && cache_.ends) {
         if (std::optional<AddressList> added = _rewrite(edit, lent, true)) return std::move(*added);
     }
+    // Else mostly the file is still the one read or written last: its hash,
+    // taken through a small buffer, says so without holding the file's text.
+    if (cache_.records && cache_.file_exists) {
+        FingerprintBuilder print;
+        const bool exists = read_pieces_if_exists(
+            json_file_, [&](std::string_view bytes) { print.add(bytes); }, disk_);
+        if (exists && print.finish() == cache_.print) {
+            recreate_from_.reset();
+            return std::move(_rewrite(edit, lent, false).value());  // never nullopt without the copy
+        }
+    }
     std::optional<std::string> text = _read_text();
     if (!text && recreate_from_ && cache_.file_exists && cache_.records && !cache_.records->empty()) {
         // The list the caller showed, with the change made, goes into a new
