@@ -163,8 +163,16 @@ private:
     // file), parsing it only when its bytes are not those of the cache.
     void _take(const std::optional<std::string>& text);
 
-    // The only three places that touch the file.
+    // Whether the file read or written last held addresses.
+    bool _held_addresses() const { return cache_.file_exists && cache_.records && !cache_.records->empty(); }
+
+    // The only five places that touch the file.
     std::optional<std::string> _read_text();
+    // Whether the file is (still, or again) the one the cache holds: there
+    // or not as it was, with the same bytes; false without a cache.
+    bool _cache_is_file();
+    // Whether nothing stands at the file's path (nor its directory).
+    bool _file_missing();
     std::unique_ptr<FileReadInOrder> _open_in_order(FileReadInOrder::Seen seen);
     std::unique_ptr<AtomicFileWriter> _open_writer(AddressFileBackups::When backup = AddressFileBackups::When::due);
 

@@ -39,14 +39,7 @@ JSONConnector::JSONConnector(Config& config, Disk& disk, AddressFileBackups* bac
       json_file_(join_path(json_path_, address_file_name)) {}
 
 std::shared_ptr<const AddressList> JSONConnector::get_all_shared() {
-    // Mostly the file is still the one read or written last: its hash tells
-    // so, taken through a small buffer, without memory of the file's size.
-    if (cache_.records) {
-        FingerprintBuilder print;
-        const bool exists = read_pieces_if_exists(
-            json_file_, [&](std::string_view bytes) { print.add(bytes); }, disk_);
-        if (exists == cache_.file_exists && (!exists || print.finish() == cache_.print)) return cache_.records;
-    }
+    if (_cache_is_file()) return cache_.records;
     _take(_read_text());
     return cache_.records;
 }
@@ -124,19 +117,14 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
     if (cache_.records && cache_.file_exists && cache_.ends) {
         if (std::optional<AddressList> added = _rewrite(edit, lent, true)) return std::move(*added);
     }
-    // Else mostly the file is still the one read or written last: its hash,
-    // taken through a small buffer, says so without holding the file's text.
-    if (cache_.records && cache_.file_exists) {
-        FingerprintBuilder print;
-        const bool exists = read_pieces_if_exists(
-            json_file_, [&](std::string_view bytes) { print.add(bytes); }, disk_);
-        if (exists && print.finish() == cache_.print) {
-            recreate_from_.reset();
-            return std::move(_rewrite(edit, lent, false).value());  // never nullopt without the copy
-        }
+    // Else mostly the file is still the one read or written last, which its
+    // hash tells without holding the file's text.
+    if (cache_.file_exists && _cache_is_file()) {
+        recreate_from_.reset();
+        return std::move(_rewrite(edit, lent, false).value());  // never nullopt without the copy
     }
     std::optional<std::string> text = _read_text();
-    if (!text && recreate_from_ && cache_.file_exists && cache_.records && !cache_.records->empty()) {
+    if (!text && recreate_from_ && _held_addresses()) {
         // The list the caller showed, with the change made, goes into a new
         // file; should that fail, the store still knows the file held addresses.
         Cache before = cache_;
@@ -166,15 +154,16 @@ AddressList JSONConnector::_apply_edit(const AddressFileEdit& edit, Lent lent) {
 void JSONConnector::_check_gone(const std::optional<std::string>& text) {
     std::shared_ptr<const AddressList> recreate = std::move(recreate_from_);
     recreate_from_.reset();
-    if (text || !cache_.file_exists || !cache_.records || cache_.records->empty()) return;
+    if (text || !_held_addresses()) return;
     if (!recreate) throw AddressFileGone(json_file_);
     _make_data_directory();
     // A list the store handed out: a change lent it can take its records.
     cache_ = {false, {}, std::const_pointer_cast<AddressList>(recreate), {}};
 }
 
-bool JSONConnector::file_gone() {
-    if (!cache_.file_exists || !cache_.records || cache_.records->empty()) return false;
+bool JSONConnector::file_gone() { return _held_addresses() && _file_missing(); }
+
+bool JSONConnector::_file_missing() {
     struct stat st {};
     return disk_.stat(json_file_, st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
@@ -289,6 +278,15 @@ void JSONConnector::_write_to_file(const AddressList& data) {
 
 std::optional<std::string> JSONConnector::_read_text() { return read_file_if_exists(json_file_, disk_); }
 
+bool JSONConnector::_cache_is_file() {
+    if (!cache_.records) return false;
+    // Taken through a small buffer, without memory of the file's size.
+    FingerprintBuilder print;
+    const bool exists = read_pieces_if_exists(
+        json_file_, [&](std::string_view bytes) { print.add(bytes); }, disk_);
+    return exists == cache_.file_exists && (!exists || print.finish() == cache_.print);
+}
+
 std::unique_ptr<FileReadInOrder> JSONConnector::_open_in_order(FileReadInOrder::Seen seen) {
     return open_in_order_if_exists(json_file_, std::move(seen), disk_);
 }
@@ -300,8 +298,7 @@ std::shared_ptr<const AddressList> JSONConnector::restore(const std::string& tex
     // A file gone is no empty list here either: only the caller's yes
     // writes the backup in its place.
     Cache before = cache_;
-    struct stat st {};
-    if (disk_.stat(json_file_, st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    if (_file_missing()) {
         _check_gone(std::nullopt);
     } else {
         recreate_from_.reset();
