@@ -40,6 +40,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application.h"
@@ -1030,9 +1031,19 @@ int main(int argc, char** argv) {
             return tk.at("rows_read").get<double>() + tk.at("tk_start").get<double>() +
                    tk.at("fill_cold").get<double>();
         };
+        // Each after a pause, as a user's start comes after a while of other
+        // work: a virtual machine's kernel hands the memory that the last
+        // process freed back to its host after some 2 s, and memory taken
+        // anew in huge pages then waits for the host to give it again.
+        // Started right after each other, the starts find it still there,
+        // and a start that leans on huge pages looks faster than a user's.
+        const auto after_a_pause = [] { std::this_thread::sleep_for(std::chrono::seconds(3)); };
         for (int run = 0; run < fresh_start_runs; ++run) {
+            after_a_pause();
             samples["start_fresh"].push_back(fresh_program_start());
+            after_a_pause();
             samples["floor:start_fresh"].push_back(start_of(run_tk_floor_alone(rows_file)));
+            after_a_pause();
             const Json whole = run_tk_floor_alone(rows_file, "whole");
             samples["whole_window_floor:start_fresh"].push_back(start_of(whole));
             samples["tclsh_whole_window_start"].push_back(whole.at("tk_start").get<double>());
