@@ -9,20 +9,10 @@
 #include "settings/config.h"
 #include "settings/file_names.h"
 #include "settings/ini.h"
+#include "system/atomic_file.h"
 #include "system/disk.h"
 
 namespace {
-
-std::string directory_part(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_part(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool is_directory(const std::string& path) {
     struct stat st {};
@@ -39,14 +29,14 @@ std::string file_message(const FileError& error) {
     const std::string& path = error.path();
     const int number = error.error_number();
     const std::string reason = reason_in_users_language(number);
-    const std::string directory = directory_part(path);
+    const std::string directory = directory_of(path);
     const bool missing_directory = (number == ENOENT || number == ENOTDIR) && !is_directory(directory);
 
     if (error.is_directory_creation()) {
         return "Der Ordner für die Einstellungen " + path + " konnte nicht angelegt werden: " + reason +
                ". Prüfe, ob du in " + directory + " Ordner anlegen darfst.";
     }
-    if (!error.is_read() && missing_directory && name_part(path) == address_file_name) {
+    if (!error.is_read() && missing_directory && base_name_of(path) == address_file_name) {
         return "Der Datenordner " + directory +
                " existiert nicht. "
                "Lege ihn an oder wähle in den Einstellungen einen anderen Ordner.";

@@ -135,12 +135,6 @@ bool same_second(const BackupName& a, const BackupName& b) {
            std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
 }
 
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The data directory as one path, however the settings reach it.
 std::optional<std::string> canonical_directory_of(const std::string& address_file) {
     char* real = ::realpath(directory_of(address_file).c_str(), nullptr);
@@ -157,7 +151,7 @@ std::string folder_name_of(const std::string& canonical_directory) {
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(fingerprint_of(canonical_directory).low));
-    const std::string name = canonical_directory.substr(canonical_directory.rfind('/') + 1);
+    const std::string name = base_name_of(canonical_directory);
     return name.empty() ? hash : name + "-" + hash;
 }
 

@@ -173,8 +173,7 @@ void JSONConnector::_make_data_directory() {
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     struct stat st {};
     if (directory.empty() || disk_.stat(directory, st) == 0 || errno != ENOENT) return;
-    const std::size_t slash = directory.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+    const std::string parent = directory_of(directory);
     // Only the folder itself: a missing parent is the usual missing folder.
     if (disk_.stat(parent, st) != 0 || !S_ISDIR(st.st_mode)) return;
     if (disk_.mkdir(directory, 0777) != 0 && errno != EEXIST)

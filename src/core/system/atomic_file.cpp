@@ -16,18 +16,6 @@
 
 namespace {
 
-std::string directory_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string base_name_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Whether open() would follow the symbolic link `link` (its lstat data) that
 // sits in `directory`, with fs.protected_symlinks on: in a sticky directory
 // that everybody may write, a link planted by someone else could point the
@@ -280,6 +268,17 @@ void write_file_atomically(const std::string& path, std::string_view content, mo
     AtomicFileWriter writer(path, new_file_mode, disk);
     writer.write(content);
     writer.commit();
+}
+
+std::string directory_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string join_path(const std::string& directory, const std::string& name) {

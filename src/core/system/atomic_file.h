@@ -104,3 +104,8 @@ void remove_abandoned_temporaries(const std::string& path, Disk& disk = real_dis
 // The usual path join: "" + name gives name, "dir/" + name gives "dir/name",
 // "dir" + name gives "dir/name".
 std::string join_path(const std::string& directory, const std::string& name);
+// The directory a path names its file in: "." for a bare name, "/" for a
+// name in the root ("/a" gives "/", "a/b" gives "a").
+std::string directory_of(const std::string& path);
+// The last name of a path ("a/b" gives "b").
+std::string base_name_of(const std::string& path);
