@@ -304,10 +304,7 @@ void AddressBook::import_now(const std::function<AddressList(const AddressList& 
     const FreeOnExit free_records_made{records};
     {
         // Let go of before the write, which can then take the snapshot's records.
-        // A file gone is no empty list: the window's list is what the
-        // addresses go into, should the user have them written again.
-        const std::shared_ptr<const AddressList> in_file =
-            model_.file_gone() ? snapshot_.list : model_.get_all_shared();
+        const std::shared_ptr<const AddressList> in_file = list_in_file();
         records = make(*in_file);
     }
     if (records.empty()) return;
@@ -329,6 +326,10 @@ void AddressBook::import_now(const std::function<AddressList(const AddressList& 
     AddressList added = model_.create_records(std::move(records), &snapshot_.list);
     for (AddressRecord& record : added) written.change->after.push_back(std::move(record));
     take_change(next, written);
+}
+
+std::shared_ptr<const AddressList> AddressBook::list_in_file() {
+    return model_.file_gone() ? snapshot_.list : model_.get_all_shared();
 }
 
 void AddressBook::tell(Written& written) noexcept {
@@ -409,8 +410,8 @@ AddressSnapshot AddressBook::in_file_order(const AddressList& list) {
 
 void AddressBook::save_now(const AddressRecord& record) {
     // The file as it is now: the dialog may show an address another program
-    // added. A file gone is the window's list.
-    const std::shared_ptr<const AddressList> now = model_.file_gone() ? snapshot_.list : model_.get_all_shared();
+    // added.
+    const std::shared_ptr<const AddressList> now = list_in_file();
     const AddressRecord* old = find_record(*now, id_of(record));
     if (!old) return;
     AddressList expected;

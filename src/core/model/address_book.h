@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -146,6 +147,9 @@ private:
     AddressSnapshot in_file_order(const AddressList& list);
     void take_in_file_order(AddressSnapshot& next, const AddressList& expected, Written& written);
     void tell(Written& written) noexcept;
+    // The list as the file holds it now. A file gone is no empty list: it is
+    // the window's list, which goes into the file again should the user say so.
+    std::shared_ptr<const AddressList> list_in_file();
     // The file as it is now, in the order of `sort` (none: file order).
     AddressSnapshot read_file(const std::optional<TableSort>& sort);
     RecordPlaces shown_of(const AddressList& list, const RecordPlaces& order, const TableView& view);
